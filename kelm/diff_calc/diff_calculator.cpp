@@ -91,7 +91,8 @@ struct DiffCalculator::Pass {
         if (entry.depth == 0) entry.depth = depth_of(op.container);
         if ((started.empty() || started.back() != op.container) && started_set.insert(op.container).second) {
           started.push_back(op.container);
-          WF_TRY_VOID(start_tracking(entry.calculator, oplog, start, mode, tracking));
+          const CalcMode start_mode = import_set && import_set->count(op.container) ? CalcMode::Import : mode;
+          WF_TRY_VOID(start_tracking(entry.calculator, oplog, start, start_mode, tracking));
         }
         // An op made beside `from` or below it: the kept tracker may not serve as it is. Beside
         // a start narrowed to `from`, only the containers started in Import mode can be affected.
@@ -245,14 +246,19 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
   pass.tracking.from_start = from_vv.empty();
   pass.tracking.keep_history = retain_ == kPersistent && (!importing_ || between.mode != CalcMode::Linear);
   pass.tracking.keep_existing = retain_ == kPersistent && importing_;
-  // Where the start was narrowed to the source, the containers the source changed beside it are
-  // fed their whole history afterwards: the narrowed walk holds only the target's side of them.
-  if (between.touched_containers) out.narrowed = std::move(*between.touched_containers);
+  // Where the start was narrowed to the source, the containers the source changed beside it
+  // start in Import mode. Going to a version that holds the source, the walk brings all they
+  // need: the target's side of maps and counters (a map resolves its keys through the history
+  // cache). Going back or beside, they are fed their whole history afterwards instead: the walk
+  // lacks the source's own ops, which the diff must take back.
+  const ContainerIdxSet no_import_set;
+  const ContainerIdxSet& import_set = between.touched_containers ? *between.touched_containers : no_import_set;
+  if (from_vv.ops_beyond(to_vv) != 0) out.narrowed = import_set;
   const ContainerIdxSet& narrowed = out.narrowed;
   WF_TRY_VOID(pass.feed(
       between.iter, between.start_vv,
       [&](ContainerIdx c) { return narrowed.count(c) != 0 || (affected && affected->count(c) == 0); }, pass.base_mode,
-      between.touched_containers ? &narrowed : nullptr));
+      between.touched_containers ? &import_set : nullptr));
   if (!narrowed.empty()) {
     std::vector<ContainerIdx> sorted(narrowed.begin(), narrowed.end());
     std::sort(sorted.begin(), sorted.end(), [](ContainerIdx a, ContainerIdx b) { return a.to_u32() < b.to_u32(); });

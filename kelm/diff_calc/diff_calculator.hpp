@@ -25,12 +25,16 @@
 // taken in the next round); the children a diff brings into view are collected and listed,
 // without a diff of their own when they received no op.
 //
-// Our design in two places: where the walk narrowed its start to `from` (the target only adds
-// beside what the source changed), the containers the source changed (the import-mode set) are
-// fed their whole history in Import mode, as calc_document_diff computes them; and a trimmed
-// history passes its shallow-root seed, whose states the sequence trackers start from. The batches are those of
-// calc_document_diff; the counters sum what one version holds beyond the other per peer in
-// counter order.
+// Where the walk narrowed its start to `from` (the target only adds beside what the source
+// changed), the containers the source changed (the import-mode set) start in Import mode, and
+// going to a version that holds the source the walk's ops are all they need. Going back or
+// beside (the target lacks some of the source), they are fed their whole history in Import mode
+// instead, as calc_document_diff computes them: a repair of a wrong result, since the narrowed
+// walk lacks the source's own ops. A counter incremented +5 by peer 1 and -2 by peer 2, taken
+// from {1: 1} to {2: 1}, came out -2 where its diff is -7; and a map resolves only the keys it is
+// fed, so a key only the source set would keep the source's value. A trimmed history passes its shallow-root seed, whose states the sequence
+// trackers start from. The batches are those of calc_document_diff; the counters sum what one
+// version holds beyond the other per peer in counter order.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +66,8 @@ using ContainerFilter = std::function<bool(ContainerIdx)>;
 struct CalculatedResults {
   std::vector<ContainerDiffResult> results;  // at most one per container, in no order
   CalcMode mode = CalcMode::Linear;
-  // The containers the source changed beside a start narrowed to it.
+  // The containers the source changed beside a start narrowed to it, when they were fed their
+  // whole history (the target lacks some of the source).
   ContainerIdxSet narrowed;
   // Every container the calculation worked on, also those whose diff came out empty.
   std::vector<ContainerIdx> worked_on;

@@ -274,9 +274,11 @@ base::Result<CalculatedDiff, KelmError> calc_document_diff_with(const OpLog& opl
     return {};
   };
   // What the source changed beside a start narrowed to it is taken back by a walk from the
-  // beginning: the narrowed walk holds only the target's side of those containers.
+  // beginning when the target lacks some of the source: the narrowed walk holds only the
+  // target's side of those containers. A target that holds the source needs only that side.
+  const bool takes_back = walked.touched && from_vv.ops_beyond(to_vv) != 0;
   auto is_touched = [&](std::uint32_t raw) {
-    return walked.touched && walked.touched->count(ContainerIdx::from_u32(raw)) != 0;
+    return takes_back && walked.touched->count(ContainerIdx::from_u32(raw)) != 0;
   };
   // A walk that starts below `from` replays history both versions hold: a container that does
   // not differ between them is left out (a tree's cache would otherwise take its nodes out and
@@ -291,7 +293,7 @@ base::Result<CalculatedDiff, KelmError> calc_document_diff_with(const OpLog& opl
     if (affected && !affected->count(idx)) continue;
     if (!is_touched(raw)) WF_TRY_VOID(add_diff(idx, ops, map_keys[raw]));
   }
-  if (walked.touched) {
+  if (takes_back) {
     std::vector<ContainerIdx> rest(walked.touched->begin(), walked.touched->end());
     std::sort(rest.begin(), rest.end(), [](ContainerIdx a, ContainerIdx b) { return a.to_u32() < b.to_u32(); });
     for (ContainerIdx idx : rest) {

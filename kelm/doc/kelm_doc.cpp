@@ -31,6 +31,7 @@
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
+#include "kelm/doc/deleted_roots.hpp"
 #include "kelm/core/random_peer.hpp"
 #include "kelm/diff_calc/diff_calculator.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
@@ -403,6 +404,8 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
   }();
   if (!loaded) restore_wrappers(state, held_wrappers);
   if (!tree_settings.empty()) state.apply_tree_settings(tree_settings);
+  // Its tables have been read already, so their marks read too.
+  if (loaded) WF_TRY_VOID(adopt_deleted_roots(sections, core_->config().roots));
   return loaded;
 }
 
@@ -742,6 +745,7 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontie
     WF_TRY(*state, retain_keys(*state, keys));
   }
   sections.state_bytes = std::move(*state);
+  WF_TRY_VOID(carry_deleted_roots(sections, core_->config().roots));
   return write_fast_snapshot_blob(sections);
 }
 

@@ -39,6 +39,7 @@
 #include "kelm/encoding/blob_header.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
+#include "kelm/snapshot/state_section.hpp"
 #include "kelm/txn/transaction.hpp"
 
 namespace kelm {
@@ -191,10 +192,12 @@ class KelmDoc {
                                                            const char* name, bool with_state = false) const;
   // The state table at a version: the document's own state when it shows that version, else one
   // computed from the history beside it.
-  base::Result<Bytes, KelmError> state_table_at_locked(const VersionVector& vv, const Frontiers& version) const;
+  base::Result<Bytes, KelmError> state_table_at_locked(const VersionVector& vv, const Frontiers& version,
+                                                       DeletedEmptyRoots deleted = DeletedEmptyRoots::LeftOut) const;
   // The same reached from the document's own state: a copy of it taken to the version over the
   // history between the two (the route of kelm/doc/root_state_route.hpp that moves back).
-  base::Result<Bytes, KelmError> state_table_moved_locked(const VersionVector& vv, const Frontiers& version) const;
+  base::Result<Bytes, KelmError> state_table_moved_locked(const VersionVector& vv, const Frontiers& version,
+                                                          DeletedEmptyRoots deleted = DeletedEmptyRoots::LeftOut) const;
   base::Result<ImportStatus, KelmError> import_shallow_snapshot_locked(BytesView body,
                                                                        const SnapshotSectionViews& sections);
 

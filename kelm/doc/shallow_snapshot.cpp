@@ -1,11 +1,16 @@
 // Snapshots whose history starts at a shallow root, and loading them: the op log keeps the ops
 // from the root on, the root table holds every container at the root, and the state table the
 // records that changed since.
+//
+// The state table keeps the empty record of a root the application deleted where a whole
+// snapshot leaves it out: the importer lays the state table over the root table, and without
+// the record the root's content at the root version would come back.
 
 #include <algorithm>
 
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/diff_calc/diff_calculator.hpp"
+#include "kelm/doc/deleted_roots.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/loaded_state.hpp"
 #include "kelm/doc/root_state_route.hpp"
@@ -106,10 +111,11 @@ base::Result<Bytes, KelmError> trimmed_state_table_at(const DocCore& core, const
 
 }  // namespace
 
-base::Result<Bytes, KelmError> KelmDoc::state_table_at_locked(const VersionVector& vv, const Frontiers& version) const {
+base::Result<Bytes, KelmError> KelmDoc::state_table_at_locked(const VersionVector& vv, const Frontiers& version,
+                                                             DeletedEmptyRoots deleted) const {
   const OpLog& log = core_->oplog_locked();
   DocumentState& own = core_->doc_state_locked();
-  if (own.frontiers() == version) return encode_state_section(own);
+  if (own.frontiers() == version) return encode_state_section(own, deleted);
   if (const auto& seed = core_->shallow_root_seed_locked()) return trimmed_state_table_at(*core_, log, *seed, vv, version);
   DocumentState at(core_->arena(), core_->peer());
   WF_TRY(DocumentDiff diff, calculate_once(log, {}, {}, vv, version, nullptr, &core_->arena()));
@@ -118,12 +124,14 @@ base::Result<Bytes, KelmError> KelmDoc::state_table_at_locked(const VersionVecto
   return encode_state_section(at);
 }
 
-base::Result<Bytes, KelmError> KelmDoc::state_table_moved_locked(const VersionVector& vv, const Frontiers& version) const {
+base::Result<Bytes, KelmError> KelmDoc::state_table_moved_locked(const VersionVector& vv, const Frontiers& version,
+                                                                DeletedEmptyRoots deleted) const {
   const OpLog& log = core_->oplog_locked();
   DocumentState& own = core_->doc_state_locked();
-  if (own.frontiers() == version || core_->shallow_root_seed_locked()) return state_table_at_locked(vv, version);
+  if (own.frontiers() == version || core_->shallow_root_seed_locked()) return state_table_at_locked(vv, version, deleted);
   WF_TRY(VersionVector own_vv, frontiers_to_vv_checked(log, own.frontiers()));
-  WF_TRY(Bytes own_table, encode_state_section(own));
+  // Every record, since the move back may leave a deleted root empty that is no more than that.
+  WF_TRY(Bytes own_table, encode_state_section(own, DeletedEmptyRoots::Kept));
   DocumentState at(core_->arena(), core_->peer());
   WF_TRY_VOID(decode_state_bytes(at, own_table));
   at.set_frontiers(own.frontiers());
@@ -188,7 +196,8 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
     root = root_table_with_frontiers(*at_root, start);
   }
   if (!root) return base::Err(as_encode(root.error()));
-  auto at_end = state_table_moved_locked(*end_vv, end);
+  // The root table may hold a root that is deleted and empty by the end: its empty record stays.
+  auto at_end = state_table_moved_locked(*end_vv, end, DeletedEmptyRoots::Kept);
   if (!at_end) return base::Err(as_encode(at_end.error()));
   // Neither table keeps a container that was cut off from every root at the root version and
   // was not created since: nothing can reach it again.
@@ -212,6 +221,7 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
       !kept_history_stands_on_root(log, start_vv, *root_vv, *end_vv)) {
     sections.state_bytes = std::move(*changed);
   }
+  WF_TRY_VOID(carry_deleted_roots(sections, core_->config().roots));
   return write_fast_snapshot_blob(sections);
 }
 

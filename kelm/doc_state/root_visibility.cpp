@@ -1,5 +1,7 @@
 #include "kelm/doc_state/root_visibility.hpp"
 
+#include <algorithm>
+
 namespace kelm {
 namespace {
 
@@ -23,6 +25,18 @@ void RootVisibility::mark_deleted(const ContainerID& root) {
 bool RootVisibility::is_deleted(const ContainerID& root) const {
   std::lock_guard lock(lock_);
   return deleted_.count(root) != 0;
+}
+
+std::vector<ContainerID> RootVisibility::deleted() const {
+  std::vector<ContainerID> out;
+  {
+    std::lock_guard lock(lock_);
+    out.assign(deleted_.begin(), deleted_.end());
+  }
+  std::sort(out.begin(), out.end(), [](const ContainerID& a, const ContainerID& b) {
+    return container_id_to_bytes(a) < container_id_to_bytes(b);
+  });
+  return out;
 }
 
 bool RootVisibility::deleted_and_empty(const ContainerID& root, const KelmValue& value) const {

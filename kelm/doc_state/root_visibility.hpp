@@ -9,6 +9,7 @@
 #include <atomic>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include "kelm/core/container_id.hpp"
 #include "kelm/core/kelm_value.hpp"
@@ -23,6 +24,8 @@ class RootVisibility {
   // A deleted root that holds nothing: left out of the value and of the snapshot's state.
   bool deleted_and_empty(const ContainerID& root, const KelmValue& value) const;
   bool is_deleted(const ContainerID& root) const;
+  // Every root marked deleted, in the order of their binary ids (a snapshot carries them).
+  std::vector<ContainerID> deleted() const;
 
   std::atomic<bool> hide_empty = false;
 

@@ -5,6 +5,10 @@
 //   queue.push(kelm::QueuedEventBatch{target, /*start=*/10, /*len=*/5, /*trailing=*/0, diffs});
 //   queue.push(kelm::QueuedEventBatch{target, 15, 3, 1, more});   // merged: one batch, len 8
 //   std::uint64_t held = queue.estimated_bytes();
+//
+// A batch that the counter rule would merge is still queued on its own when one of its diffs
+// cannot be composed with the older batch's diff of the same container (another kind, or an
+// Unknown diff): merging it would lose that diff.
 #pragma once
 
 #include <cstdint>

@@ -3,17 +3,20 @@
 //
 // Where the start differs from the plain common-ancestor rule, and why:
 // - The graph's common ancestor is taken as the start only when the graph reports the target
-//   as a chain from the source (Linear). Any other ancestor may have a change of the union made
-//   beside part of it; a sequence replay from there would place that change among units its
-//   author never saw. Those starts come from the lowering below every branch instead.
-// - The lowering lowers the start for every change whose version does not hold all of it, a
-//   version beside the start as well as one strictly below it, for the same reason.
+//   as a chain from the source (Linear); every other start comes from lowering the intersection
+//   below the branches. Taking the ancestor whatever the mode gave wrong values: in the random
+//   histories of the trimmed-history test (seed 2), a trimmed copy checked out at [6@3, 9@4]
+//   showed a list element's map as {} where the whole history shows {"at": 7}.
 // - When a change's deps reach outside the graph (into a trimmed history) the lowering stops and
-//   the start is the graph's common ancestor, or the kept history's root when there is none.
-// - A start below the kept history's root, or beside it, is moved to the root: either names ops
-//   the trimmed history no longer holds.
+//   the start is the graph's common ancestor, or the kept history's root when there is none:
+//   the graph's second answer to where a replay between the two starts.
+// - A start below the kept history's root, or beside it, is moved to the root. A start beside it
+//   lacks some of the root's ops, and all but the root's own ops are trimmed: the walk would
+//   ask the store for changes it no longer holds, and the diff would fail.
 // - The lowered start is remembered (BranchStartMemo) so that two authors' edits arriving one
 //   transaction at a time do not walk everything both did since they last met at each import.
+//   A remembered start is one no change beyond it was made strictly below, within both
+//   versions, so a replay from it gives what a replay from a fresh lowering gives.
 #include "kelm/oplog/changes_between.hpp"
 
 #include <algorithm>
@@ -120,17 +123,18 @@ std::optional<VersionVector> version_before_part(const ChangeDag& dag, const Cha
   return before;
 }
 
-// The lowered start of the last walk, when it is this walk's too. The lowering finds the
-// greatest version S below the intersection such that every change of the union beyond S was
-// made on a version holding S. The memo holds S for an intersection X and a union T; this walk
-// goes from a source holding T (the state moved there, and on by local commits) to a target
-// holding the source, and its new changes N are those of the target beyond the source. S stays
-// the answer when (a) every change beyond T was made on a version holding S, and (b) the answer
-// lies within X. For (b): every answer lies within U, the source lowered per peer to what the
-// changes of N saw of the other peers; a peer p that the source holds more of than X is brought
-// within X by a change of N of another peer that saw no more of p than X holds, or by any change
-// of X beyond U of another peer (its deps lie within X, and the answer lies below it). An answer
-// within X is one for X and T, so at most S, and S itself is one by (a).
+// The lowered start of the last walk, when it is this walk's too. The lowering finds a version
+// S below the intersection such that no change of the union beyond S was made on a version
+// below S; the checks here ask for more, that every change was made on a version holding S.
+// The memo holds S for an intersection X and a union T; this walk goes from a source holding T (the
+// state moved there, and on by local commits) to a target holding the source, and its new changes N
+// are those of the target beyond the source. S stays the answer when (a) every change beyond T was
+// made on a version holding S, and (b) the answer lies within X. For (b): every answer lies within
+// U, the source lowered per peer to what the changes of N saw of the other peers; a peer p that the
+// source holds more of than X is brought within X by a change of N of another peer that saw no more
+// of p than X holds, or by any change of X beyond U of another peer (its deps lie within X, and the
+// answer lies below it). An answer within X is one for X and T, so at most S, and S itself is one
+// by (a).
 std::optional<Frontiers> start_from_memo(const OpLog& oplog, BranchStartMemo& memo, const VersionVector& from_vv,
                                          const VersionVector& to_union) {
   const ChangeDag& dag = oplog.dag();
@@ -210,9 +214,8 @@ base::Result<Frontiers, KelmError> start_below_every_branch(const OpLog& oplog, 
                                 }
                                 Counter own = std::max(c.ctr_start(), common.get_or_zero(c.peer()));
                                 if (own >= 1) branch->extend_to_include_end(c.peer(), own);
-                                // A change made beside part of the start (its version lacks
-                                // some of it, whether below it or beside it) lowers the start.
-                                if (covers(*branch, common)) return true;
+                                // A change made on a version below the start lowers it.
+                                if (!is_less(*branch, common)) return true;
                                 VersionVector lowered = per_peer_min(common, *branch);
                                 auto more = sorted_spans(vv_diff(common, lowered).only_in_self);
                                 stack.insert(stack.end(), more.begin(), more.end());

@@ -10,6 +10,11 @@
 //
 // The caller holds the op log. The test never fails: every reason against it is "no plan". Only
 // a set into a root map whose name is not a valid root name stops, as a broken invariant.
+//
+// Two repairs: a delete in a map whose name no root can carry is accepted, but that name is not
+// put in the plan, since the import registers every name of the plan as a root and would stop
+// on it; and a peer's run whose end would pass the largest counter gets no plan rather than
+// counters that wrap.
 #pragma once
 
 #include <map>

@@ -2,6 +2,7 @@
 
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/oplog/change_store/change_store.hpp"
+#include "kelm/kvstore/kv_iter.hpp"
 #include "kelm/kvstore/mem_store.hpp"
 
 namespace kelm {
@@ -12,9 +13,9 @@ base::Result<Bytes, KelmError> encode_oplog_section(const OpLog& log, const Shar
   return log.store().export_from({}, {}, vv, frontiers, table);
 }
 
-base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state) {
+base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state, DeletedEmptyRoots deleted) {
   MemKvStore kv;
-  const RootVisibility* roots = state.root_visibility();
+  const RootVisibility* roots = deleted == DeletedEmptyRoots::LeftOut ? state.root_visibility() : nullptr;
   for (ContainerIdx idx : state.container_indexes()) {
     std::optional<ContainerID> id = state.arena().idx_to_id(idx);
     if (!id) continue;
@@ -30,6 +31,43 @@ base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state) 
   // container key is two bytes long.
   kv.set(as_bytes_view(kFrontiersKey), state.frontiers().encode());
   return kv.export_bytes();
+}
+
+base::Result<Bytes, KelmError> with_deleted_root_marks(BytesView table, const std::vector<ContainerID>& roots) {
+  if (roots.empty()) return Bytes(table.begin(), table.end());
+  MemKvSettings settings;
+  settings.should_encode_none = true;  // the marks are empty values
+  MemKvStore kv(settings);
+  if (auto error = kv.import_bytes_verified(Bytes(table.begin(), table.end()))) {
+    return base::Err(KelmError::decode_error(*error));
+  }
+  for (const ContainerID& root : roots) {
+    const BytesView prefix = as_bytes_view(kDeletedRootMarkPrefix);
+    Bytes key(prefix.begin(), prefix.end());
+    const Bytes id = container_id_to_bytes(root);
+    key.insert(key.end(), id.begin(), id.end());
+    kv.set(key, BytesView());
+  }
+  return kv.export_bytes();
+}
+
+base::Result<std::vector<ContainerID>, KelmError> deleted_root_marks(BytesView table) {
+  MemKvStore kv;
+  if (auto error = kv.import_bytes_verified(Bytes(table.begin(), table.end()))) {
+    return base::Err(KelmError::decode_error(*error));
+  }
+  // The store's scans pass over empty values; the table itself still holds them.
+  const std::string_view end = "ds";  // the first key past every mark
+  std::vector<ContainerID> out;
+  for (const SsTablePtr& t : kv.tables()) {
+    auto it = table_range_iter(t, KvBound::included(as_bytes_view(kDeletedRootMarkPrefix)),
+                               KvBound::excluded(as_bytes_view(end)), false);
+    while (auto item = it->next()) {
+      auto id = read_container_id(BytesView(item->key).subspan(kDeletedRootMarkPrefix.size()));
+      if (item->value.empty() && id && id->is_root()) out.push_back(std::move(*id));
+    }
+  }
+  return out;
 }
 
 base::Result<std::optional<Frontiers>, KelmError> decode_state_bytes(DocumentState& state, BytesView table) {

@@ -26,8 +26,23 @@ namespace kelm {
 base::Result<Bytes, KelmError> encode_oplog_section(const OpLog& log, const SharedArena& arena,
                                                     const VersionVector& vv, const Frontiers& frontiers);
 
-// Every container of the state as its record.
-base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state);
+// Every container of the state as its record. A root the document deleted has none while it
+// holds nothing (LeftOut), unless the table lies over another that may still hold the root (a
+// shallow snapshot's root table): its empty record must then hide the older one (Kept).
+enum class DeletedEmptyRoots { LeftOut, Kept };
+base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state,
+                                                    DeletedEmptyRoots roots = DeletedEmptyRoots::LeftOut);
+
+// The roots a document deleted are part of its configuration, yet a copy must hide them as its
+// origin does, also after replaying or travelling its history. A state table carries each as a
+// mark: an entry "dr" + the root's binary id with an empty value. Readers that know no marks
+// take an empty value for a removed entry and pass over it, so older builds load such tables
+// unchanged (they show the deleted root as an empty one). No container id begins with "dr" and
+// is this long, and "fr" is two bytes.
+inline constexpr std::string_view kDeletedRootMarkPrefix = "dr";
+base::Result<Bytes, KelmError> with_deleted_root_marks(BytesView table, const std::vector<ContainerID>& roots);
+// The roots a table marks deleted; marks that name no root are passed over.
+base::Result<std::vector<ContainerID>, KelmError> deleted_root_marks(BytesView table);
 
 // Registers every container the table names and hands its record to the state undecoded; a
 // table, key or record header that does not read is a DecodeError and the state keeps only

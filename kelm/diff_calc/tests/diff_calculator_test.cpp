@@ -113,6 +113,47 @@ TEST(DiffCalculator, TheModeTellsHowTheTargetRelatesToTheSource) {
   }
 }
 
+// Peer 1 edits a container of every kind beside peer 2, which only writes a map key after
+// their shared one; the map's keys are set one per peer. Going to the union from peer 1's side
+// starts at peer 1's version, and only the map differs: its diff alone is listed, with the key
+// peer 2 wrote. Going from peer 2's side (which lacks peer 1's edits) lists them all.
+TEST(DiffCalculator, AStartNarrowedToTheSourceListsOnlyWhatTheTargetChanged) {
+  DiffPeer a(1), b(2);
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.meta.insert(&t, "k", KelmValue(0)); }).ok());
+  ASSERT_TRUE(b.take_from(a).ok());
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(a.order.push(&t, KelmValue(1)));
+                WF_TRY_VOID(a.cues.insert(&t, 0, KelmValue(2)));
+                WF_TRY_VOID(a.text.insert(&t, 0, "ab"));
+                WF_TRY_VOID(a.count.increment(&t, 5));
+                return a.meta.insert(&t, "a", KelmValue(1));
+              }).ok());
+  const VersionVector own = version({{1, 7}});
+  ASSERT_TRUE(change_on(b, [&](Transaction& t) { return b.meta.insert(&t, "b", KelmValue(2)); }).ok());
+  ASSERT_TRUE(a.take_from(b).ok());
+  const VersionVector both = version({{1, 7}, {2, 1}});
+  auto listed = [](const DocumentDiff& batch) {
+    std::set<std::uint32_t> out;
+    for (const ContainerDiff& d : batch.diffs) out.insert(d.idx.to_u32());
+    return out;
+  };
+  for (RetainMode retain : {RetainMode::Once, RetainMode::Persistent}) {
+    DiffCalculator calc(retain);
+    auto d = calculate_on(a, calc, own, both);
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(listed(d->batch), std::set<std::uint32_t>{a.meta.attached().idx.to_u32()});
+    const MapDelta* m = container_diff<MapDelta>(d->batch, a.meta.attached().idx);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->size(), 1u);
+    EXPECT_TRUE(m->count("b"));
+  }
+  EXPECT_EQ(listed(reference_diff(a, own, both)), std::set<std::uint32_t>{a.meta.attached().idx.to_u32()});
+  DiffCalculator back(RetainMode::Once);
+  auto d = calculate_on(a, back, version({{1, 1}, {2, 1}}), both);
+  ASSERT_TRUE(d.ok());
+  EXPECT_EQ(listed(d->batch).size(), 5u) << "the text, the map, the list, the counter and the movable list";
+}
+
 // Increments +5 by peer 1 and -2 by peer 2, each its peer's first op, and +0.5 / -0.5 after.
 TEST(DiffCalculator, CounterDiffsAddWhatTheTargetHoldsBeyondTheSource) {
   DiffPeer a(1), b(2);

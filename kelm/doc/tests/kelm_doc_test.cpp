@@ -325,3 +325,44 @@ TEST(KelmDoc, AnImportedMapWriteThatWinsIsReportedWhenItChangesTheValue) {
 
 }  // namespace
 }  // namespace kelm
+
+namespace kelm::kelm_doc_test_beside {
+namespace {
+
+// Both replicas share a map write; then the source edits one container of each kind (and the
+// shared map), the other replica only the shared map. The source's import of the other's change
+// reports the shared map alone: its own containers are where they were.
+TEST(KelmDoc, AnImportBesideTheSourcesOwnEditsReportsOnlyWhatItChanged) {
+  using Edit = std::function<base::Result<void, KelmError>(KelmDoc&, Transaction&)>;
+  struct Case {
+    const char* what;
+    Edit source;
+  };
+  const Case cases[] = {
+      {"movable list", [](KelmDoc& d, Transaction& t) { return d.get_movable_list("ml").push(&t, KelmValue(1)); }},
+      {"list", [](KelmDoc& d, Transaction& t) { return d.get_list("l").insert(&t, 0, KelmValue(1)); }},
+      {"text", [](KelmDoc& d, Transaction& t) { return d.get_text("t").insert(&t, 0, "ab"); }},
+      {"counter", [](KelmDoc& d, Transaction& t) { return d.get_counter("c").increment(&t, 2); }},
+      {"map key of its own", [](KelmDoc& d, Transaction& t) { return d.get_map("m").insert(&t, "own", KelmValue(1)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KelmDoc source(1), other(2);
+    ASSERT_TRUE(source.edit([&](Transaction& t) { return source.get_map("m").insert(&t, "k", KelmValue(0)); }).ok());
+    ASSERT_TRUE(other.import(*source.export_updates({})).ok());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(source.edit([&](Transaction& t) { return c.source(source, t); }).ok());
+    ASSERT_TRUE(source.edit([&](Transaction& t) { return source.get_map("m").insert(&t, "a", KelmValue(1)); }).ok());
+    ASSERT_TRUE(other.edit([&](Transaction& t) { return other.get_map("m").insert(&t, "b", KelmValue(2)); }).ok());
+    std::vector<std::string> reported;
+    source.subscribe([&](const DocEvent& e) {
+      for (const ContainerDiffEvent& d : e.diffs) reported.push_back(to_string(d.id));
+    });
+    ASSERT_TRUE(source.import(*other.export_updates(source.oplog_vv())).ok());
+    EXPECT_EQ(reported, std::vector<std::string>{"cid:root-m:Map"});
+    ASSERT_TRUE(other.import(*source.export_updates(other.oplog_vv())).ok());
+    EXPECT_EQ(to_json_text(*source.get_deep_value()), to_json_text(*other.get_deep_value()));
+  }
+}
+
+}  // namespace
+}  // namespace kelm::kelm_doc_test_beside

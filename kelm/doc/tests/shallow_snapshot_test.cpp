@@ -3,6 +3,7 @@
 #include "kelm/core/diagnostics.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
+#include "kelm/json/value_json.hpp"
 #include "kelm/kvstore/mem_store.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
 #include "kelm/snapshot/shallow_sections.hpp"
@@ -525,4 +526,76 @@ TEST(ShallowSnapshot, AKeptHistoryOf256OpsOrFewerIsReplayedOntoTheRootByTheImpor
 }
 
 }  // namespace
+}  // namespace kelm
+
+namespace kelm {
+namespace shallow_snapshot_test_deleted_roots {
+
+// A root list "old" filled with `fill` values, then emptied (one change per value each way) and
+// deleted by the application; then `tail` map writes.
+struct DeletedRootHistory {
+  KelmDoc doc{1};
+  Frontiers filled, emptied, latest;
+  DeletedRootHistory(int fill, int tail) {
+    for (int i = 0; i < fill; ++i) {
+      EXPECT_TRUE(doc.edit([&](Transaction& t) { return doc.get_list("old").insert(&t, 0, KelmValue(i)); }).ok());
+    }
+    filled = doc.oplog_frontiers();
+    for (int i = 0; i < fill; ++i) {
+      EXPECT_TRUE(doc.edit([&](Transaction& t) { return doc.get_list("old").delete_range(&t, 0, 1); }).ok());
+    }
+    emptied = doc.oplog_frontiers();
+    for (int i = 0; i < tail; ++i) {
+      EXPECT_TRUE(doc.edit([&](Transaction& t) { return doc.get_map("m").insert(&t, "k", KelmValue(i)); }).ok());
+    }
+    latest = doc.oplog_frontiers();
+    doc.config().roots.mark_deleted(ContainerID::root("old", ContainerType::list()));
+  }
+};
+
+// A copy shows what its origin shows, whichever version the trimmed copy starts at and whether
+// the importer replays the kept history or loads the state section over the root table; the
+// copy keeps hiding the deleted root when it travels its own history and back.
+TEST(ShallowSnapshot, ADeletedEmptyRootStaysHiddenInACopyCutBeforeOrAfterItsDeletion) {
+  struct Case {
+    const char* name;
+    int tail;
+    Frontiers DeletedRootHistory::*cut;  // the shallow start, or the state-only version
+    bool state_only;
+  };
+  const Case cases[] = {
+      {"cut while full, kept history replayed", 2, &DeletedRootHistory::filled, false},
+      {"cut while full, state table over the root table", 300, &DeletedRootHistory::filled, false},
+      {"cut after the emptying, replayed", 2, &DeletedRootHistory::emptied, false},
+      {"cut after the emptying, state table", 300, &DeletedRootHistory::emptied, false},
+      {"state only at the emptying", 2, &DeletedRootHistory::emptied, true},
+      {"state only at the latest version", 300, &DeletedRootHistory::latest, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeletedRootHistory h(3, c.tail);
+    const Frontiers& cut = h.*c.cut;
+    ASSERT_TRUE(h.doc.checkout(c.state_only ? cut : h.latest).ok());
+    const std::string origin = to_json_text(*h.doc.get_deep_value());
+    ASSERT_TRUE(h.doc.checkout_to_latest().ok());
+    ASSERT_EQ(origin.find("old"), std::string::npos) << origin;
+    const ExportMode mode = c.state_only ? ExportMode(ExportStateOnly{cut}) : ExportMode(ExportShallowSnapshot{cut});
+    auto blob = h.doc.export_blob(mode);
+    ASSERT_TRUE(blob.ok()) << blob.error().to_string();
+    KelmDoc copy = loaded(2, *blob);
+    EXPECT_EQ(to_json_text(*copy.get_deep_value()), origin);
+    // Travelling its own history and back rebuilds the root's state: it stays hidden.
+    ASSERT_TRUE(copy.checkout(cut).ok());
+    ASSERT_TRUE(copy.checkout_to_latest().ok());
+    EXPECT_EQ(to_json_text(*copy.get_deep_value()), origin);
+    // Written again, the copy's own snapshot carries the deletion on.
+    KelmDoc again = loaded(3, *copy.export_blob(ExportSnapshot{}));
+    EXPECT_EQ(to_json_text(*again.get_deep_value()), origin);
+    // A deleted root that holds something again shows, as in the origin.
+    ASSERT_TRUE(copy.edit([&](Transaction& t) { return copy.get_list("old").insert(&t, 0, KelmValue::string("back")); }).ok());
+    EXPECT_NE(to_json_text(*copy.get_deep_value()).find("back"), std::string::npos);
+  }
+}
+
+}  // namespace shallow_snapshot_test_deleted_roots
 }  // namespace kelm

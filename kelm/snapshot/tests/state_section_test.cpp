@@ -96,5 +96,38 @@ TEST(StateSection, TheStateLayerAnswersOverTheRootLayer) {
   EXPECT_EQ(bad_root.error().to_string(), "Decode error: (Decode Frontiers error)");
 }
 
+// Marks of deleted roots ride in a table that a reader without them loads as before: the
+// same containers, the same version; a mark under a key that names no root is passed over.
+TEST(StateSection, DeletedRootMarksLeaveTheTableAsOlderReadersSeeIt) {
+  const Bytes plain = table_of(3, std::nullopt);
+  const ContainerID gone = ContainerID::root("gone", ContainerType::list());
+  auto marked = with_deleted_root_marks(plain, {gone, kShow});
+  ASSERT_TRUE(marked.ok());
+  EXPECT_NE(*marked, plain);
+  auto marks = deleted_root_marks(*marked);
+  ASSERT_TRUE(marks.ok());
+  EXPECT_EQ(*marks, (std::vector<ContainerID>{kShow, gone}));  // in key order
+  EXPECT_TRUE(deleted_root_marks(plain)->empty());
+  EXPECT_EQ(*with_deleted_root_marks(plain, {}), plain);
+  for (const Bytes& table : {plain, *marked}) {
+    SharedArena arena;
+    DocumentState state(arena, 2);
+    auto named = decode_state_bytes(state, table);
+    ASSERT_TRUE(named.ok()) << named.error().to_string();
+    EXPECT_EQ(go_of(state), KelmValue(3));
+    EXPECT_EQ(state.container_indexes().size(), 2u) << "no container for a mark";
+  }
+  // A mark of a normal container's id names nothing the application can delete.
+  MemKvSettings keep_empty;
+  keep_empty.should_encode_none = true;
+  MemKvStore kv(keep_empty);
+  ASSERT_FALSE(kv.import_bytes_verified(plain).has_value());
+  Bytes key(kDeletedRootMarkPrefix.begin(), kDeletedRootMarkPrefix.end());
+  const Bytes normal = container_id_to_bytes(ContainerID::normal(ID{1, 0}, ContainerType::list()));
+  key.insert(key.end(), normal.begin(), normal.end());
+  kv.set(key, BytesView());
+  EXPECT_TRUE(deleted_root_marks(*kv.export_bytes())->empty());
+}
+
 }  // namespace
 }  // namespace kelm::state_section_test
