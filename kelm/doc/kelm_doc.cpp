@@ -477,8 +477,15 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
   // version, every root the document's calculator has seen does.
   if (by == TriggerKind::Import) {
     ensure_root_container_states(state, diff.worked_on);
-  } else if (*to_vv == log.vv() && core_->checkout_calculator_locked()) {
-    ensure_root_container_states(state, core_->checkout_calculator_locked()->containers());
+  } else if (*to_vv == log.vv()) {
+    if (core_->checkout_calculator_locked()) {
+      ensure_root_container_states(state, core_->checkout_calculator_locked()->containers());
+    }
+    core_->ensure_every_asked_root_locked();
+  } else {
+    // At an older version the document shows the roots written by then, as a replica holding
+    // only that history does.
+    WF_TRY_VOID(settle_roots_at(state, log, root, diff.worked_on, *to_vv));
   }
   return {};
 }

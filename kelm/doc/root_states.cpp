@@ -2,6 +2,7 @@
 
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
+#include "kelm/oplog/change_store/change_store_queries.hpp"
 
 namespace kelm {
 namespace {
@@ -9,6 +10,13 @@ namespace {
 void ensure_root_state(DocumentState& state, ContainerIdx idx, const ContainerID& id) {
   if (!id.is_root() || is_mergeable_child_id(id) || state.has_container(idx)) return;
   state.ensure_wrapper(idx);
+}
+
+// Holds nothing: an empty text, list, map or tree, or a counter at 0.0.
+bool holds_nothing(const KelmValue& value) {
+  return value.is_null() || (value.is_double() && value.as_double() == 0.0) ||
+         (value.is_string() && value.as_string().empty()) || (value.is_list() && value.as_list().empty()) ||
+         (value.is_map() && value.as_map().empty());
 }
 
 }  // namespace
@@ -30,6 +38,26 @@ void ensure_pending_root_states(DocumentState& state, const OpLog& log) {
       }
     }
   }
+}
+
+base::Result<void, KelmError> settle_roots_at(DocumentState& state, const OpLog& log, const ShallowRootSeed* root,
+                                              const std::vector<ContainerIdx>& worked_on, const VersionVector& at) {
+  ensure_root_container_states(state, worked_on);
+  std::vector<ContainerIdx> empty;
+  for (ContainerIdx idx : state.container_indexes()) {
+    std::optional<ContainerID> id = state.arena().idx_to_id(idx);
+    if (!id || !id->is_root() || is_mergeable_child_id(*id) || id->container_type().is_unknown()) continue;
+    WF_TRY(std::optional<KelmValue> value, state.peek_value(idx));
+    if (value && holds_nothing(*value)) empty.push_back(idx);
+  }
+  if (empty.empty()) return {};
+  // Only a root that holds nothing can be one that did not exist yet: the history tells.
+  WF_TRY(ContainerIdxSet written, containers_touched_between(log.store(), root ? root->vv : VersionVector(), at));
+  for (ContainerIdx idx : empty) {
+    if (written.count(idx) || (root && root->states && root->states->has_container(idx))) continue;
+    state.drop_container(idx);
+  }
+  return {};
 }
 
 }  // namespace kelm

@@ -9,6 +9,7 @@
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/loaded_state.hpp"
 #include "kelm/doc/root_state_route.hpp"
+#include "kelm/doc/root_states.hpp"
 #include "kelm/doc/state_trimming.hpp"
 #include "kelm/oplog/change_store/change_store_queries.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
@@ -92,16 +93,26 @@ base::Result<std::shared_ptr<ShallowRootSeed>, KelmError> seed_at_root(const Doc
   return seed;
 }
 
+// The table of a scratch state standing at (from_vv, from), moved to (vv, version): it shows the
+// roots written by then, as the document checked out there does.
+base::Result<Bytes, KelmError> table_moved_to(DocumentState& at, const OpLog& log, const ShallowRootSeed* seed,
+                                              const VersionVector& from_vv, const Frontiers& from,
+                                              const VersionVector& vv, const Frontiers& version) {
+  std::vector<ContainerIdx> worked_on;
+  WF_TRY(DocumentDiff diff, calculate_once(log, from_vv, from, vv, version, seed, &at.arena(), &worked_on));
+  WF_TRY_VOID(at.apply_diff(std::move(diff)));
+  WF_TRY_VOID(settle_roots_at(at, log, seed, worked_on, vv));
+  at.set_frontiers(version);
+  return encode_state_section(at);
+}
+
 // The state at `version` of a trimmed history: its root, moved there.
 base::Result<Bytes, KelmError> trimmed_state_table_at(const DocCore& core, const OpLog& log, const ShallowRootSeed& seed,
                                                       const VersionVector& vv, const Frontiers& version) {
   DocumentState at(core.arena(), core.peer());
   WF_TRY_VOID(decode_state_bytes(at, *core.shallow_root_table_locked()));
   at.set_frontiers(seed.frontiers);
-  WF_TRY(DocumentDiff diff, calculate_once(log, seed.vv, seed.frontiers, vv, version, &seed, &core.arena()));
-  WF_TRY_VOID(at.apply_diff(std::move(diff)));
-  at.set_frontiers(version);
-  return encode_state_section(at);
+  return table_moved_to(at, log, &seed, seed.vv, seed.frontiers, vv, version);
 }
 
 }  // namespace
@@ -112,10 +123,7 @@ base::Result<Bytes, KelmError> KelmDoc::state_table_at_locked(const VersionVecto
   if (own.frontiers() == version) return encode_state_section(own);
   if (const auto& seed = core_->shallow_root_seed_locked()) return trimmed_state_table_at(*core_, log, *seed, vv, version);
   DocumentState at(core_->arena(), core_->peer());
-  WF_TRY(DocumentDiff diff, calculate_once(log, {}, {}, vv, version, nullptr, &core_->arena()));
-  WF_TRY_VOID(at.apply_diff(std::move(diff)));
-  at.set_frontiers(version);
-  return encode_state_section(at);
+  return table_moved_to(at, log, nullptr, {}, {}, vv, version);
 }
 
 base::Result<Bytes, KelmError> KelmDoc::state_table_moved_locked(const VersionVector& vv, const Frontiers& version) const {
@@ -127,10 +135,7 @@ base::Result<Bytes, KelmError> KelmDoc::state_table_moved_locked(const VersionVe
   DocumentState at(core_->arena(), core_->peer());
   WF_TRY_VOID(decode_state_bytes(at, own_table));
   at.set_frontiers(own.frontiers());
-  WF_TRY(DocumentDiff diff, calculate_once(log, own_vv, own.frontiers(), vv, version, nullptr, &core_->arena()));
-  WF_TRY_VOID(at.apply_diff(std::move(diff)));
-  at.set_frontiers(version);
-  return encode_state_section(at);
+  return table_moved_to(at, log, nullptr, own_vv, own.frontiers(), vv, version);
 }
 
 base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontiers& requested, const Frontiers& end,

@@ -137,6 +137,9 @@ class DocumentState {
   // the container's.
   base::Result<void, KelmError> set_record(ContainerIdx idx, Bytes record);
   bool has_container(ContainerIdx idx) const { return store_.count(idx) != 0; }
+  // The container gives its state back and the value no longer lists it (a root that a move to
+  // an older version found not yet written); nothing when it has none.
+  void drop_container(ContainerIdx idx) { drop_slot(idx); }
   // The stored record of a container (a snapshot's state section): the bytes it was read from
   // while never decoded, else its state written afresh with its depth and parent.
   Bytes record_bytes(ContainerIdx idx) const;
@@ -214,6 +217,12 @@ class DocumentState {
   // and tree seed) is this state's own: its arena, and its peer as the tree seed; our states
   // keep no parent or depth of their own, the arena does.
   void ensure_wrapper(ContainerIdx idx);
+  // As ensure_wrapper for a root asked for by name: a container made so (or made by a read)
+  // that nothing has written since is the live document's alone. It shows, empty, in the
+  // value, but no snapshot carries it: a copy could not tell it from a root written and
+  // emptied, and shows at each version only the roots written by then.
+  void ensure_asked_root(ContainerIdx idx);
+  bool is_asked_only(ContainerIdx idx) const;
 
   // ---- memory (compaction.cpp) ----
   // What the store's decoded states, cached values and table take, in bytes. Records are the
@@ -390,6 +399,8 @@ class DocumentState {
     std::optional<std::uint64_t> state_size;
     // The record's value part, read while the state is not decoded.
     CachedValue cached;
+    // Made empty by a read or an ask by name, and not written since (ensure_asked_root).
+    bool asked_only = false;
   };
   CachedValue* cached_value_of(ContainerIdx idx);
   // The slot's value part, read from its record when not cached yet. Only for a slot held as a
@@ -403,6 +414,7 @@ class DocumentState {
   void changed(ContainerIdx idx) { deep_cache_.drop_up(idx, arena_); }
   // Every entry of the store goes through these, so that the queue's total stays right.
   void drop_slot(ContainerIdx idx);
+  void make_empty_slot(ContainerIdx idx, bool asked_only);
   void replace_slot(ContainerIdx idx, Stored stored);
   // Finds or decodes the container's slot and makes it the last one served.
   base::Result<Stored*, KelmError> load_slot(ContainerIdx idx);

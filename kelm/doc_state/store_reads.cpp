@@ -146,12 +146,23 @@ ContainerIdx DocumentState::ensure_container(const ContainerID& id) {
   return idx;
 }
 
-void DocumentState::ensure_wrapper(ContainerIdx idx) {
+void DocumentState::ensure_wrapper(ContainerIdx idx) { make_empty_slot(idx, false); }
+
+void DocumentState::ensure_asked_root(ContainerIdx idx) { make_empty_slot(idx, true); }
+
+void DocumentState::make_empty_slot(ContainerIdx idx, bool asked_only) {
   if (has_container(idx)) return;
   if (local_undo_) local_undo_->emplace_back(idx, std::nullopt);
   if (journal_) journal_->push_back(JournalEntry{idx, std::monostate{}, true});
   changed(idx);
-  store_[idx].state = empty_container_state(idx.container_type(), peer_);
+  Stored& slot = store_[idx];
+  slot.state = empty_container_state(idx.container_type(), peer_);
+  slot.asked_only = asked_only;
+}
+
+bool DocumentState::is_asked_only(ContainerIdx idx) const {
+  auto it = store_.find(idx);
+  return it != store_.end() && it->second.asked_only;
 }
 
 }  // namespace kelm

@@ -83,7 +83,17 @@ ContainerIdx DocCore::register_container(const ContainerID& id, std::optional<Co
 void DocCore::note_asked_root(ContainerIdx idx) {
   std::lock_guard lock(asked_roots_lock_);
   asked_roots_.push_back(idx);
+  every_asked_root_.insert(idx);
   asked_roots_waiting_.store(true);
+}
+
+void DocCore::ensure_every_asked_root_locked() {
+  std::vector<ContainerIdx> asked;
+  {
+    std::lock_guard lock(asked_roots_lock_);
+    asked.assign(every_asked_root_.begin(), every_asked_root_.end());
+  }
+  for (ContainerIdx idx : asked) state_.ensure_asked_root(idx);
 }
 
 void DocCore::ensure_asked_roots_locked() {
@@ -93,7 +103,7 @@ void DocCore::ensure_asked_roots_locked() {
     asked.swap(asked_roots_);
     asked_roots_waiting_.store(false);
   }
-  for (ContainerIdx idx : asked) state_.ensure_wrapper(idx);
+  for (ContainerIdx idx : asked) state_.ensure_asked_root(idx);
 }
 
 base::Result<KelmValue, KelmError> DocCore::try_read_value(ContainerIdx idx, bool deep) {

@@ -1,0 +1,169 @@
+// Which roots a document shows at an older version: exactly those written by then. The source
+// checked out there, its copies checked out there (whole history, updates only, trimmed to that
+// version) and the snapshots taken at that version (whole, state only) all agree. A root only
+// asked for by name is an empty state of the live document alone: no copy carries it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <boost/json/parse.hpp>
+
+#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/doc/tests/doc_fixture.hpp"
+#include "kelm/json/value_json.hpp"
+
+namespace kelm::roots_at_versions_test {
+namespace {
+
+using Step = std::function<base::Result<void, KelmError>(KelmDoc&)>;
+
+KelmValue json(const std::string& text) { return from_json_value(boost::json::parse(text)); }
+
+std::string shown(const KelmDoc& doc) { return to_json_text(*doc.get_deep_value()); }
+
+void expect_shows(const KelmDoc& doc, const char* expected, const std::string& who) {
+  EXPECT_TRUE(*doc.get_deep_value() == json(expected)) << who << " shows " << shown(doc) << ", not " << expected;
+}
+
+Step notes(const std::string& text) {
+  return [text](KelmDoc& doc) -> base::Result<void, KelmError> {
+    TextHandler t = doc.get_text("notes");
+    return doc.edit([&](Transaction& txn) { return t.insert(&txn, t.len_unicode(), text); });
+  };
+}
+
+// One item pushed into the list and taken out again: ops that add up to nothing.
+Step list_written_and_emptied(const std::string& name) {
+  return [name](KelmDoc& doc) -> base::Result<void, KelmError> {
+    ListHandler list = doc.get_list(name);
+    WF_TRY_VOID(doc.edit([&](Transaction& t) { return list.insert(&t, 0, KelmValue(1)); }));
+    return doc.edit([&](Transaction& t) { return list.delete_range(&t, 0, 1); });
+  };
+}
+
+Step list_asked_for(const std::string& name) {
+  return [name](KelmDoc& doc) -> base::Result<void, KelmError> {
+    (void)doc.get_list(name);
+    // The state is reached, so the root has its state before the next step.
+    (void)doc.get_deep_value();
+    return {};
+  };
+}
+
+Step counter_up_and_down(const std::string& name) {
+  return [name](KelmDoc& doc) -> base::Result<void, KelmError> {
+    CounterHandler c = doc.get_counter(name);
+    WF_TRY_VOID(doc.edit([&](Transaction& t) { return c.increment(&t, 1); }));
+    return doc.edit([&](Transaction& t) { return c.increment(&t, -1); });
+  };
+}
+
+Step map_entry(const std::string& key, bool remove) {
+  return [key, remove](KelmDoc& doc) -> base::Result<void, KelmError> {
+    MapHandler m = doc.get_map("m");
+    return doc.edit([&](Transaction& t) { return remove ? m.remove(&t, key) : m.insert(&t, key, KelmValue(1)); });
+  };
+}
+
+struct Case {
+  const char* name;
+  std::vector<Step> before;  // up to the version checked out
+  std::vector<Step> after;
+  const char* at_version;
+  const char* latest;       // the source, which asked for its roots
+  const char* latest_copy;  // every copy
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      {"a list written and emptied after the version", {notes("x")}, {list_written_and_emptied("outline")},
+       R"({"notes":"x"})", R"({"notes":"x","outline":[]})", R"({"notes":"x","outline":[]})"},
+      {"a list asked for by name after the version", {notes("x")}, {list_asked_for("outline"), notes("y")},
+       R"({"notes":"x"})", R"({"notes":"xy","outline":[]})", R"({"notes":"xy"})"},
+      {"a list written and emptied before the version", {list_written_and_emptied("outline"), notes("x")},
+       {notes("y")}, R"({"notes":"x","outline":[]})", R"({"notes":"xy","outline":[]})",
+       R"({"notes":"xy","outline":[]})"},
+      {"a list asked for by name before the version", {list_asked_for("outline"), notes("x")}, {notes("y")},
+       R"({"notes":"x"})", R"({"notes":"xy","outline":[]})", R"({"notes":"xy"})"},
+      {"a counter counted up and down after the version", {notes("x")}, {counter_up_and_down("c")},
+       R"({"notes":"x"})", R"({"notes":"x","c":0.0})", R"({"notes":"x","c":0.0})"},
+      {"a counter counted up and down before the version", {counter_up_and_down("c"), notes("x")}, {notes("y")},
+       R"({"notes":"x","c":0.0})", R"({"notes":"xy","c":0.0})", R"({"notes":"xy","c":0.0})"},
+      {"a map written before the version and emptied after it", {map_entry("a", false), notes("x")},
+       {map_entry("a", true)}, R"({"notes":"x","m":{"a":1}})", R"({"notes":"x","m":{}})",
+       R"({"notes":"x","m":{}})"},
+  };
+  return table;
+}
+
+void run(KelmDoc& doc, const std::vector<Step>& steps) {
+  for (const Step& step : steps) ASSERT_TRUE(step(doc).ok());
+}
+
+Bytes exported(const KelmDoc& doc, const ExportMode& mode) {
+  auto blob = doc.export_blob(mode);
+  EXPECT_TRUE(blob.ok()) << blob.error().to_string();
+  return blob.ok() ? *blob : Bytes();
+}
+
+void expect_at(KelmDoc& doc, const Frontiers& v, const char* expected, const std::string& who) {
+  auto moved = doc.checkout(v);
+  ASSERT_TRUE(moved.ok()) << who << ": " << moved.error().to_string();
+  expect_shows(doc, expected, who + " at the version");
+  ASSERT_TRUE(doc.checkout_to_latest().ok()) << who;
+}
+
+TEST(RootsAtVersions, EachVersionShowsTheRootsWrittenByThenInTheSourceAndEveryCopy) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    KelmDoc source(1);
+    run(source, c.before);
+    const Frontiers v = source.oplog_frontiers();
+    run(source, c.after);
+    source.commit();
+
+    const Bytes whole = exported(source, ExportSnapshot{});
+    const Bytes updates = exported(source, ExportUpdates{});
+    const Bytes trimmed = exported(source, ExportShallowSnapshot{v});
+    const Bytes at_v = exported(source, ExportSnapshotAt{v});
+    const Bytes state_at_v = exported(source, ExportStateOnly{v});
+    // Exports that visit the version leave the source at its latest version.
+    expect_shows(source, c.latest, "the source after the exports");
+
+    expect_at(source, v, c.at_version, "source");
+    expect_shows(source, c.latest, "the source back at the latest version");
+
+    for (const auto& [who, blob] : {std::pair{"snapshot", whole}, {"updates", updates}, {"trimmed history", trimmed}}) {
+      KelmDoc copy = testing::loaded(2, blob);
+      expect_shows(copy, c.latest_copy, who);
+      expect_at(copy, v, c.at_version, who);
+      expect_shows(copy, c.latest_copy, std::string(who) + " back at the latest version");
+      // A copy of the copy agrees too (what the trimmed one stores at its root included).
+      KelmDoc again = testing::loaded(3, exported(copy, ExportSnapshot{}));
+      expect_at(again, v, c.at_version, std::string(who) + ", copied again");
+    }
+    for (const auto& [who, blob] : {std::pair{"snapshot at the version", at_v}, {"state at the version", state_at_v}}) {
+      KelmDoc copy = testing::loaded(2, blob);
+      expect_shows(copy, c.at_version, who);
+    }
+  }
+}
+
+// A root asked for by name while the document stands at an older version shows there, empty,
+// and stays once the document is back at its latest version.
+TEST(RootsAtVersions, ARootAskedForAtAnOlderVersionShowsThere) {
+  KelmDoc doc(1);
+  ASSERT_TRUE(notes("x")(doc).ok());
+  const Frontiers v = doc.oplog_frontiers();
+  ASSERT_TRUE(list_written_and_emptied("outline")(doc).ok());
+  ASSERT_TRUE(doc.checkout(v).ok());
+  (void)doc.get_map("m");
+  expect_shows(doc, R"({"notes":"x","m":{}})", "at the version");
+  ASSERT_TRUE(doc.checkout_to_latest().ok());
+  expect_shows(doc, R"({"notes":"x","m":{},"outline":[]})", "at the latest version");
+}
+
+}  // namespace
+}  // namespace kelm::roots_at_versions_test
