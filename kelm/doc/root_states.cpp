@@ -8,7 +8,7 @@ namespace kelm {
 namespace {
 
 void ensure_root_state(DocumentState& state, ContainerIdx idx, const ContainerID& id) {
-  if (!id.is_root() || is_mergeable_child_id(id) || state.has_container(idx)) return;
+  if (!id.is_root() || is_mergeable_child_id(id)) return;
   state.ensure_wrapper(idx);
 }
 

@@ -211,9 +211,9 @@ class DocumentState {
   void install_parent_resolver();
   // Registers the id and ensures its container (ensure_wrapper); its index.
   ContainerIdx ensure_container(const ContainerID& id);
-  // After it the store holds the container: a slot it had stays as it was, unmarked; else an
-  // empty state of its kind is made, and an open all-or-nothing edit or journal drops it again
-  // when undone. What a wrapper's creation context carries (the index, arena, configuration
+  // After it the store holds the container, as written: a slot it had stays as it was, unmarked
+  // (no longer only asked for); else an empty state of its kind is made, and an open
+  // all-or-nothing edit or journal drops it again when undone. What a wrapper's creation context carries (the index, arena, configuration
   // and tree seed) is this state's own: its arena, and its peer as the tree seed; our states
   // keep no parent or depth of their own, the arena does.
   void ensure_wrapper(ContainerIdx idx);

@@ -151,7 +151,11 @@ void DocumentState::ensure_wrapper(ContainerIdx idx) { make_empty_slot(idx, fals
 void DocumentState::ensure_asked_root(ContainerIdx idx) { make_empty_slot(idx, true); }
 
 void DocumentState::make_empty_slot(ContainerIdx idx, bool asked_only) {
-  if (has_container(idx)) return;
+  if (auto it = store_.find(idx); it != store_.end()) {
+    // Ops met it (ops that add up to nothing leave no diff to apply).
+    if (!asked_only) it->second.asked_only = false;
+    return;
+  }
   if (local_undo_) local_undo_->emplace_back(idx, std::nullopt);
   if (journal_) journal_->push_back(JournalEntry{idx, std::monostate{}, true});
   changed(idx);

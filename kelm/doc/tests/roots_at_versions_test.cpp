@@ -165,5 +165,19 @@ TEST(RootsAtVersions, ARootAskedForAtAnOlderVersionShowsThere) {
   expect_shows(doc, R"({"notes":"x","m":{},"outline":[]})", "at the latest version");
 }
 
+// A root asked for by name that a peer then writes and empties is written: its snapshot carries
+// it, also when the peer's ops add up to nothing and leave no diff to apply.
+TEST(RootsAtVersions, ARootAskedForAndThenWrittenByAPeerIsCarried) {
+  KelmDoc writer(1);
+  ASSERT_TRUE(list_written_and_emptied("outline")(writer).ok());
+  KelmDoc doc(2);
+  ASSERT_TRUE(notes("x")(doc).ok());
+  ASSERT_TRUE(list_asked_for("outline")(doc).ok());
+  ASSERT_TRUE(doc.import(*writer.export_updates({})).ok());
+  expect_shows(doc, R"({"notes":"x","outline":[]})", "the document");
+  KelmDoc copy = testing::loaded(3, exported(doc, ExportSnapshot{}));
+  expect_shows(copy, R"({"notes":"x","outline":[]})", "its copy");
+}
+
 }  // namespace
 }  // namespace kelm::roots_at_versions_test
