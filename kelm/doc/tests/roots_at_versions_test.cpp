@@ -60,6 +60,32 @@ Step counter_up_and_down(const std::string& name) {
   };
 }
 
+Step text_written_and_emptied(const std::string& name) {
+  return [name](KelmDoc& doc) -> base::Result<void, KelmError> {
+    TextHandler text = doc.get_text(name);
+    WF_TRY_VOID(doc.edit([&](Transaction& t) { return text.insert(&t, 0, "cue"); }));
+    return doc.edit([&](Transaction& t) { return text.delete_range(&t, 0, 3); });
+  };
+}
+
+// A node made and deleted again: the tree's value is empty, its state is not.
+Step tree_node_made_and_deleted(const std::string& name) {
+  return [name](KelmDoc& doc) -> base::Result<void, KelmError> {
+    TreeHandler tree = doc.get_tree(name);
+    return doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+      WF_TRY(TreeID node, tree.create(&t, TreeParentId::root(), 0));
+      return tree.delete_node(&t, node);
+    });
+  };
+}
+
+Step movable_list_asked_for(const std::string& name) {
+  return [name](KelmDoc& doc) -> base::Result<void, KelmError> {
+    (void)doc.get_movable_list(name).get_value();
+    return {};
+  };
+}
+
 Step map_entry(const std::string& key, bool remove) {
   return [key, remove](KelmDoc& doc) -> base::Result<void, KelmError> {
     MapHandler m = doc.get_map("m");
@@ -91,6 +117,14 @@ const std::vector<Case>& cases() {
        R"({"notes":"x"})", R"({"notes":"x","c":0.0})", R"({"notes":"x","c":0.0})"},
       {"a counter counted up and down before the version", {counter_up_and_down("c"), notes("x")}, {notes("y")},
        R"({"notes":"x","c":0.0})", R"({"notes":"xy","c":0.0})", R"({"notes":"xy","c":0.0})"},
+      {"a text written and emptied after the version", {notes("x")}, {text_written_and_emptied("script")},
+       R"({"notes":"x"})", R"({"notes":"x","script":""})", R"({"notes":"x","script":""})"},
+      {"a tree whose node was made and deleted after the version", {notes("x")}, {tree_node_made_and_deleted("t")},
+       R"({"notes":"x"})", R"({"notes":"x","t":[]})", R"({"notes":"x","t":[]})"},
+      {"a tree whose node was made and deleted before the version", {tree_node_made_and_deleted("t"), notes("x")},
+       {notes("y")}, R"({"notes":"x","t":[]})", R"({"notes":"xy","t":[]})", R"({"notes":"xy","t":[]})"},
+      {"a movable list read by a handler before the version", {movable_list_asked_for("order"), notes("x")},
+       {notes("y")}, R"({"notes":"x"})", R"({"notes":"xy","order":[]})", R"({"notes":"xy"})"},
       {"a map written before the version and emptied after it", {map_entry("a", false), notes("x")},
        {map_entry("a", true)}, R"({"notes":"x","m":{"a":1}})", R"({"notes":"x","m":{}})",
        R"({"notes":"x","m":{}})"},
@@ -177,6 +211,33 @@ TEST(RootsAtVersions, ARootAskedForAndThenWrittenByAPeerIsCarried) {
   expect_shows(doc, R"({"notes":"x","outline":[]})", "the document");
   KelmDoc copy = testing::loaded(3, exported(doc, ExportSnapshot{}));
   expect_shows(copy, R"({"notes":"x","outline":[]})", "its copy");
+}
+
+// Moving between older versions, back and forth: a root comes and goes with the version, also
+// when the move towards it carries ops that add up to nothing.
+TEST(RootsAtVersions, ARootComesAndGoesAsTheDocumentMovesBetweenVersions) {
+  KelmDoc doc(1);
+  ASSERT_TRUE(notes("x")(doc).ok());
+  const Frontiers v0 = doc.oplog_frontiers();
+  ASSERT_TRUE(list_written_and_emptied("outline")(doc).ok());
+  const Frontiers v1 = doc.oplog_frontiers();
+  ASSERT_TRUE(notes("y")(doc).ok());
+  const Frontiers v2 = doc.oplog_frontiers();
+  ASSERT_TRUE(counter_up_and_down("c")(doc).ok());
+  const struct {
+    const Frontiers* at;
+    const char* shows;
+  } walk[] = {
+      {&v1, R"({"notes":"x","outline":[]})"}, {&v0, R"({"notes":"x"})"},
+      {&v1, R"({"notes":"x","outline":[]})"}, {&v0, R"({"notes":"x"})"},
+      {&v2, R"({"notes":"xy","outline":[]})"}, {&v1, R"({"notes":"x","outline":[]})"},
+  };
+  for (const auto& step : walk) {
+    ASSERT_TRUE(doc.checkout(*step.at).ok());
+    expect_shows(doc, step.shows, "at " + debug_string(*step.at));
+  }
+  ASSERT_TRUE(doc.checkout_to_latest().ok());
+  expect_shows(doc, R"({"notes":"xy","outline":[],"c":0.0})", "at the latest version");
 }
 
 }  // namespace
