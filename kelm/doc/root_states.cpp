@@ -1,5 +1,6 @@
 #include "kelm/doc/root_states.hpp"
 
+#include "kelm/container_state/container_wrapper.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/oplog/change_store/change_store_queries.hpp"
@@ -10,13 +11,6 @@ namespace {
 void ensure_root_state(DocumentState& state, ContainerIdx idx, const ContainerID& id) {
   if (!id.is_root() || is_mergeable_child_id(id)) return;
   state.ensure_wrapper(idx);
-}
-
-// Holds nothing: an empty text, list, map or tree, or a counter at 0.0.
-bool holds_nothing(const KelmValue& value) {
-  return value.is_null() || (value.is_double() && value.as_double() == 0.0) ||
-         (value.is_string() && value.as_string().empty()) || (value.is_list() && value.as_list().empty()) ||
-         (value.is_map() && value.as_map().empty());
 }
 
 }  // namespace
@@ -31,7 +25,7 @@ void ensure_pending_root_states(DocumentState& state, const OpLog& log) {
   for (const auto& [peer, ranges] : log.pending().index) {
     for (const auto& [start, entry] : ranges) {
       for (const Op& op : entry.change->ops) {
-        if (state.has_container(op.container)) continue;
+        if (state.has_container(op.container) && !state.is_asked_only(op.container)) continue;
         std::optional<ContainerID> id = state.arena().idx_to_id(op.container);
         if (!id) panic("decoded op container should be registered");
         ensure_root_state(state, op.container, *id);
@@ -48,7 +42,8 @@ base::Result<void, KelmError> settle_roots_at(DocumentState& state, const OpLog&
     std::optional<ContainerID> id = state.arena().idx_to_id(idx);
     if (!id || !id->is_root() || is_mergeable_child_id(*id) || id->container_type().is_unknown()) continue;
     WF_TRY(std::optional<KelmValue> value, state.peek_value(idx));
-    if (value && holds_nothing(*value)) empty.push_back(idx);
+    // A counter at 0.0 included.
+    if (value && container_value_is_empty(id->container_type(), *value)) empty.push_back(idx);
   }
   if (empty.empty()) return {};
   // Only a root that holds nothing can be one that did not exist yet: the history tells.
