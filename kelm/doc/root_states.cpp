@@ -9,7 +9,7 @@ namespace kelm {
 namespace {
 
 void ensure_root_state(DocumentState& state, ContainerIdx idx, const ContainerID& id) {
-  if (!id.is_root() || is_mergeable_child_id(id)) return;
+  if (!id.is_root() || is_mergeable_child_id(id) || state.has_container(idx)) return;
   state.ensure_wrapper(idx);
 }
 
@@ -25,7 +25,7 @@ void ensure_pending_root_states(DocumentState& state, const OpLog& log) {
   for (const auto& [peer, ranges] : log.pending().index) {
     for (const auto& [start, entry] : ranges) {
       for (const Op& op : entry.change->ops) {
-        if (state.has_container(op.container) && !state.is_asked_only(op.container)) continue;
+        if (state.has_container(op.container)) continue;
         std::optional<ContainerID> id = state.arena().idx_to_id(op.container);
         if (!id) panic("decoded op container should be registered");
         ensure_root_state(state, op.container, *id);

@@ -106,6 +106,17 @@ base::Result<Bytes, KelmError> table_moved_to(DocumentState& at, const OpLog& lo
   return encode_state_section(at);
 }
 
+// The document's own state, at its own version vv, with only the roots written by then.
+base::Result<Bytes, KelmError> own_table_of_written_roots(DocCore& core, const OpLog& log, const VersionVector& vv) {
+  const DocumentState& own = core.doc_state_locked();
+  WF_TRY(Bytes own_table, encode_state_section(own));
+  DocumentState at(core.arena(), core.peer());
+  WF_TRY_VOID(decode_state_bytes(at, own_table));
+  WF_TRY_VOID(settle_roots_at(at, log, core.shallow_root_seed_locked().get(), {}, vv));
+  at.set_frontiers(own.frontiers());
+  return encode_state_section(at);
+}
+
 // The state at `version` of a trimmed history: its root, moved there.
 base::Result<Bytes, KelmError> trimmed_state_table_at(const DocCore& core, const OpLog& log, const ShallowRootSeed& seed,
                                                       const VersionVector& vv, const Frontiers& version) {
@@ -188,7 +199,12 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
                         replay_route_allowed(core_->doc_state_locked().frontiers() == log.frontiers(), !trimmed,
                                              dropped_op_count(*root_vv), kept) &&
                         estimated_history_size(log.store(), core_->arena(), *root_vv, kReplaySizeBudget) <= kReplaySizeBudget;
-    auto at_root = replay ? state_table_at_locked(*root_vv, start) : state_table_moved_locked(*root_vv, start);
+    // The root table holds only the roots written by the root: a copy counts every root it
+    // holds there as written, which a root the source only read by name is not.
+    auto at_root = core_->doc_state_locked().frontiers() == start
+                       ? own_table_of_written_roots(*core_, log, *root_vv)
+                   : replay ? state_table_at_locked(*root_vv, start)
+                            : state_table_moved_locked(*root_vv, start);
     if (!at_root) return base::Err(as_encode(at_root.error()));
     root = root_table_with_frontiers(*at_root, start);
   }

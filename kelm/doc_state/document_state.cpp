@@ -42,10 +42,7 @@ bool external_diff_is_empty(const ExternalDiff& diff) {
 // ---- the container store ----
 
 base::Result<DocumentState::Stored*, KelmError> DocumentState::load_slot(ContainerIdx idx) {
-  auto [it, made] = store_.try_emplace(idx);
-  Stored* slot = &it->second;
-  // Made by a read: nothing wrote it (yet).
-  if (made) slot->asked_only = true;
+  Stored* slot = &store_[idx];
   if (!slot->state) {
     if (slot->record) {
       WF_TRY(DecodedContainerRecord decoded, decode_container_record(*slot->record, peer_));
@@ -72,7 +69,6 @@ base::Result<ContainerState*, KelmError> DocumentState::serve(ContainerIdx idx) 
   }
   mark_used(*slot);
   if constexpr (kForChange) {
-    slot->asked_only = false;
     if (slot->record) slot->record.reset();
     changed(idx);
   }
@@ -110,7 +106,6 @@ base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes 
   dead_.forget_alive();
   slot.state.reset();
   slot.state_size.reset();
-  slot.asked_only = false;
   value_cache_.forget(slot.cached);
   slot.record = std::make_shared<const Bytes>(std::move(record));
   return {};
@@ -289,7 +284,6 @@ S& state_of_kind(ContainerState& state) {
 DocumentState::Stored DocumentState::copy_of(const Stored& stored) {
   Stored copy;
   copy.record = stored.record;
-  copy.asked_only = stored.asked_only;
   if (!stored.state) return copy;
   copy.state = std::visit(
       [](const auto& state) -> ContainerState {

@@ -211,18 +211,12 @@ class DocumentState {
   void install_parent_resolver();
   // Registers the id and ensures its container (ensure_wrapper); its index.
   ContainerIdx ensure_container(const ContainerID& id);
-  // After it the store holds the container, as written: a slot it had stays as it was, unmarked
-  // (no longer only asked for); else an empty state of its kind is made, and an open
-  // all-or-nothing edit or journal drops it again when undone. What a wrapper's creation context carries (the index, arena, configuration
+  // After it the store holds the container: a slot it had stays as it was, unmarked; else an
+  // empty state of its kind is made, and an open all-or-nothing edit or journal drops it again
+  // when undone. What a wrapper's creation context carries (the index, arena, configuration
   // and tree seed) is this state's own: its arena, and its peer as the tree seed; our states
   // keep no parent or depth of their own, the arena does.
   void ensure_wrapper(ContainerIdx idx);
-  // As ensure_wrapper for a root asked for by name: a container made so (or made by a read)
-  // that nothing has written since is the live document's alone. It shows, empty, in the
-  // value, but no snapshot carries it: a copy could not tell it from a root written and
-  // emptied, and shows at each version only the roots written by then.
-  void ensure_asked_root(ContainerIdx idx);
-  bool is_asked_only(ContainerIdx idx) const;
 
   // ---- memory (compaction.cpp) ----
   // What the store's decoded states, cached values and table take, in bytes. Records are the
@@ -399,8 +393,6 @@ class DocumentState {
     std::optional<std::uint64_t> state_size;
     // The record's value part, read while the state is not decoded.
     CachedValue cached;
-    // Made empty by a read or an ask by name, and not written since (ensure_asked_root).
-    bool asked_only = false;
   };
   CachedValue* cached_value_of(ContainerIdx idx);
   // The slot's value part, read from its record when not cached yet. Only for a slot held as a
@@ -414,7 +406,6 @@ class DocumentState {
   void changed(ContainerIdx idx) { deep_cache_.drop_up(idx, arena_); }
   // Every entry of the store goes through these, so that the queue's total stays right.
   void drop_slot(ContainerIdx idx);
-  void make_empty_slot(ContainerIdx idx, bool asked_only);
   void replace_slot(ContainerIdx idx, Stored stored);
   // Finds or decodes the container's slot and makes it the last one served.
   base::Result<Stored*, KelmError> load_slot(ContainerIdx idx);

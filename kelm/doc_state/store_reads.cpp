@@ -146,27 +146,12 @@ ContainerIdx DocumentState::ensure_container(const ContainerID& id) {
   return idx;
 }
 
-void DocumentState::ensure_wrapper(ContainerIdx idx) { make_empty_slot(idx, false); }
-
-void DocumentState::ensure_asked_root(ContainerIdx idx) { make_empty_slot(idx, true); }
-
-void DocumentState::make_empty_slot(ContainerIdx idx, bool asked_only) {
-  if (auto it = store_.find(idx); it != store_.end()) {
-    // Ops met it (ops that add up to nothing leave no diff to apply).
-    if (!asked_only) it->second.asked_only = false;
-    return;
-  }
+void DocumentState::ensure_wrapper(ContainerIdx idx) {
+  if (has_container(idx)) return;
   if (local_undo_) local_undo_->emplace_back(idx, std::nullopt);
   if (journal_) journal_->push_back(JournalEntry{idx, std::monostate{}, true});
   changed(idx);
-  Stored& slot = store_[idx];
-  slot.state = empty_container_state(idx.container_type(), peer_);
-  slot.asked_only = asked_only;
-}
-
-bool DocumentState::is_asked_only(ContainerIdx idx) const {
-  auto it = store_.find(idx);
-  return it != store_.end() && it->second.asked_only;
+  store_[idx].state = empty_container_state(idx.container_type(), peer_);
 }
 
 }  // namespace kelm

@@ -17,8 +17,7 @@ base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state) 
   const RootVisibility* roots = state.root_visibility();
   for (ContainerIdx idx : state.container_indexes()) {
     std::optional<ContainerID> id = state.arena().idx_to_id(idx);
-    // A root only asked for by name is the live document's alone.
-    if (!id || state.is_asked_only(idx)) continue;
+    if (!id) continue;
     // A root the document deleted has no record while it holds nothing, so that a copy loaded
     // from the snapshot does not show it again.
     if (roots && id->is_root()) {

@@ -26,9 +26,7 @@ namespace kelm {
 base::Result<Bytes, KelmError> encode_oplog_section(const OpLog& log, const SharedArena& arena,
                                                     const VersionVector& vv, const Frontiers& frontiers);
 
-// Every container of the state as its record, but a deleted root that holds nothing and a root
-// only asked for by name (DocumentState::ensure_asked_root): no op wrote it, and a copy that
-// held it could not tell it from a root written and emptied.
+// Every container of the state as its record.
 base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state);
 
 // Registers every container the table names and hands its record to the state undecoded; a

@@ -87,13 +87,14 @@ void DocCore::note_asked_root(ContainerIdx idx) {
   asked_roots_waiting_.store(true);
 }
 
-void DocCore::ensure_every_asked_root_locked() {
-  std::vector<ContainerIdx> asked;
+void DocCore::restore_roots_of_latest_locked() {
+  std::vector<ContainerIdx> roots = std::move(roots_at_latest_);
+  roots_at_latest_.clear();
   {
     std::lock_guard lock(asked_roots_lock_);
-    asked.assign(every_asked_root_.begin(), every_asked_root_.end());
+    roots.insert(roots.end(), every_asked_root_.begin(), every_asked_root_.end());
   }
-  for (ContainerIdx idx : asked) state_.ensure_asked_root(idx);
+  for (ContainerIdx idx : roots) state_.ensure_wrapper(idx);
 }
 
 void DocCore::ensure_asked_roots_locked() {
@@ -103,7 +104,7 @@ void DocCore::ensure_asked_roots_locked() {
     asked.swap(asked_roots_);
     asked_roots_waiting_.store(false);
   }
-  for (ContainerIdx idx : asked) state_.ensure_asked_root(idx);
+  for (ContainerIdx idx : asked) state_.ensure_wrapper(idx);
 }
 
 base::Result<KelmValue, KelmError> DocCore::try_read_value(ContainerIdx idx, bool deep) {

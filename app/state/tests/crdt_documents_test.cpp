@@ -16,7 +16,6 @@
 #include "common/show/show_file.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/doc/kelm_doc.hpp"
-#include "kelm/doc/tests/doc_fixture.hpp"
 
 namespace wrenfold::app {
 namespace {
@@ -217,13 +216,12 @@ TEST(CrdtJsonMapping, TopLevelKeysNoRootCanTakeAreRefusedByName) {
     ASSERT_FALSE(fresh.ok()) << quoted;
     EXPECT_EQ(fresh.error().to_string(), "Failed to serialize value to JSON: " + refusal);
   }
-  // What the document holds goes out and loads again (a root the mapping only read by name,
-  // the empty "root" map, is the live document's alone).
+  // What the document holds goes out and loads again.
   auto snapshot = doc->doc().export_blob(kelm::ExportSnapshot{});
   ASSERT_TRUE(snapshot.ok());
   kelm::KelmDoc copy(5);
   ASSERT_TRUE(copy.import(*snapshot).ok());
-  EXPECT_EQ(*copy.get_deep_value(), kelm::testing::value_as_copied(doc->doc()));
+  EXPECT_EQ(*copy.get_deep_value(), *doc->doc().get_deep_value());
 }
 
 TEST(CrdtJsonMapping, WritingBackWhatWasReadRecordsNoChange) {

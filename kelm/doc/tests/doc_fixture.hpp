@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <mutex>
 #include <string>
 
@@ -39,26 +38,6 @@ template <class F>
 auto with_state(const KelmDoc& doc, F f) {
   std::lock_guard lock(doc.core()->state_lock());
   return f(doc.core()->doc_state_locked());
-}
-
-// The document's value as a snapshot of it shows it: a root only asked for by name (no op
-// wrote it) is the live document's alone.
-inline KelmValue value_as_copied(const KelmDoc& doc) {
-  KelmValue value = *doc.get_deep_value();
-  std::lock_guard lock(doc.core()->state_lock());
-  const DocumentState& state = doc.core()->doc_state_locked();
-  std::map<std::string, bool> only_asked;  // by name: every root so named that is held was only asked for
-  for (ContainerIdx idx : state.container_indexes()) {
-    std::optional<ContainerID> id = state.arena().idx_to_id(idx);
-    if (!id || !id->is_root()) continue;
-    auto [it, made] = only_asked.try_emplace(std::string(id->name().view()), true);
-    it->second = it->second && state.is_asked_only(idx);
-  }
-  KelmMap& entries = value.map_value().make_mut();
-  for (const auto& [name, asked] : only_asked) {
-    if (asked) entries.erase(name);
-  }
-  return value;
 }
 
 // A document loaded from a blob, which must import.

@@ -1,11 +1,12 @@
 // Which roots a document shows at an older version: exactly those written by then. The source
 // checked out there, its copies checked out there (whole history, updates only, trimmed to that
-// version) and the snapshots taken at that version (whole, state only) all agree. A root only
-// asked for by name is an empty state of the live document alone: no copy carries it.
+// version) and the snapshots taken at that version (whole, state only) all agree. At the latest
+// version a root asked for by name shows, empty, in the source and in its snapshot copies.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <boost/json/parse.hpp>
@@ -98,36 +99,36 @@ struct Case {
   std::vector<Step> before;  // up to the version checked out
   std::vector<Step> after;
   const char* at_version;
-  const char* latest;       // the source, which asked for its roots
-  const char* latest_copy;  // every copy
+  const char* latest;  // the source and the copies of a snapshot, whole or trimmed
+  // A copy that only took the ops: a root only asked for by name is not among them. Null: the
+  // same as latest.
+  const char* latest_from_ops = nullptr;
 };
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
       {"a list written and emptied after the version", {notes("x")}, {list_written_and_emptied("outline")},
-       R"({"notes":"x"})", R"({"notes":"x","outline":[]})", R"({"notes":"x","outline":[]})"},
+       R"({"notes":"x"})", R"({"notes":"x","outline":[]})"},
       {"a list asked for by name after the version", {notes("x")}, {list_asked_for("outline"), notes("y")},
        R"({"notes":"x"})", R"({"notes":"xy","outline":[]})", R"({"notes":"xy"})"},
       {"a list written and emptied before the version", {list_written_and_emptied("outline"), notes("x")},
-       {notes("y")}, R"({"notes":"x","outline":[]})", R"({"notes":"xy","outline":[]})",
-       R"({"notes":"xy","outline":[]})"},
+       {notes("y")}, R"({"notes":"x","outline":[]})", R"({"notes":"xy","outline":[]})"},
       {"a list asked for by name before the version", {list_asked_for("outline"), notes("x")}, {notes("y")},
        R"({"notes":"x"})", R"({"notes":"xy","outline":[]})", R"({"notes":"xy"})"},
       {"a counter counted up and down after the version", {notes("x")}, {counter_up_and_down("c")},
-       R"({"notes":"x"})", R"({"notes":"x","c":0.0})", R"({"notes":"x","c":0.0})"},
+       R"({"notes":"x"})", R"({"notes":"x","c":0.0})"},
       {"a counter counted up and down before the version", {counter_up_and_down("c"), notes("x")}, {notes("y")},
-       R"({"notes":"x","c":0.0})", R"({"notes":"xy","c":0.0})", R"({"notes":"xy","c":0.0})"},
+       R"({"notes":"x","c":0.0})", R"({"notes":"xy","c":0.0})"},
       {"a text written and emptied after the version", {notes("x")}, {text_written_and_emptied("script")},
-       R"({"notes":"x"})", R"({"notes":"x","script":""})", R"({"notes":"x","script":""})"},
+       R"({"notes":"x"})", R"({"notes":"x","script":""})"},
       {"a tree whose node was made and deleted after the version", {notes("x")}, {tree_node_made_and_deleted("t")},
-       R"({"notes":"x"})", R"({"notes":"x","t":[]})", R"({"notes":"x","t":[]})"},
+       R"({"notes":"x"})", R"({"notes":"x","t":[]})"},
       {"a tree whose node was made and deleted before the version", {tree_node_made_and_deleted("t"), notes("x")},
-       {notes("y")}, R"({"notes":"x","t":[]})", R"({"notes":"xy","t":[]})", R"({"notes":"xy","t":[]})"},
+       {notes("y")}, R"({"notes":"x","t":[]})", R"({"notes":"xy","t":[]})"},
       {"a movable list read by a handler before the version", {movable_list_asked_for("order"), notes("x")},
        {notes("y")}, R"({"notes":"x"})", R"({"notes":"xy","order":[]})", R"({"notes":"xy"})"},
       {"a map written before the version and emptied after it", {map_entry("a", false), notes("x")},
-       {map_entry("a", true)}, R"({"notes":"x","m":{"a":1}})", R"({"notes":"x","m":{}})",
-       R"({"notes":"x","m":{}})"},
+       {map_entry("a", true)}, R"({"notes":"x","m":{"a":1}})", R"({"notes":"x","m":{}})"},
   };
   return table;
 }
@@ -169,11 +170,13 @@ TEST(RootsAtVersions, EachVersionShowsTheRootsWrittenByThenInTheSourceAndEveryCo
     expect_at(source, v, c.at_version, "source");
     expect_shows(source, c.latest, "the source back at the latest version");
 
-    for (const auto& [who, blob] : {std::pair{"snapshot", whole}, {"updates", updates}, {"trimmed history", trimmed}}) {
+    const char* from_ops = c.latest_from_ops ? c.latest_from_ops : c.latest;
+    for (const auto& [who, blob, latest] : {std::tuple{"snapshot", whole, c.latest}, {"updates", updates, from_ops},
+                                            {"trimmed history", trimmed, c.latest}}) {
       KelmDoc copy = testing::loaded(2, blob);
-      expect_shows(copy, c.latest_copy, who);
+      expect_shows(copy, latest, who);
       expect_at(copy, v, c.at_version, who);
-      expect_shows(copy, c.latest_copy, std::string(who) + " back at the latest version");
+      expect_shows(copy, latest, std::string(who) + " back at the latest version");
       // A copy of the copy agrees too (what the trimmed one stores at its root included).
       KelmDoc again = testing::loaded(3, exported(copy, ExportSnapshot{}));
       expect_at(again, v, c.at_version, std::string(who) + ", copied again");
@@ -199,8 +202,8 @@ TEST(RootsAtVersions, ARootAskedForAtAnOlderVersionShowsThere) {
   expect_shows(doc, R"({"notes":"x","m":{},"outline":[]})", "at the latest version");
 }
 
-// A root asked for by name that a peer then writes and empties is written: its snapshot carries
-// it, also when the peer's ops add up to nothing and leave no diff to apply.
+// A root asked for by name that a peer then writes and empties shows in the document and its
+// copy, also when the peer's ops add up to nothing and leave no diff to apply.
 TEST(RootsAtVersions, ARootAskedForAndThenWrittenByAPeerIsCarried) {
   KelmDoc writer(1);
   ASSERT_TRUE(list_written_and_emptied("outline")(writer).ok());
@@ -238,6 +241,24 @@ TEST(RootsAtVersions, ARootComesAndGoesAsTheDocumentMovesBetweenVersions) {
   }
   ASSERT_TRUE(doc.checkout_to_latest().ok());
   expect_shows(doc, R"({"notes":"xy","outline":[],"c":0.0})", "at the latest version");
+}
+
+// A history trimmed at the source's own version keeps at its root only the roots written by
+// then, not one the source only asked for: once the source has moved on, both show at that
+// version what was written.
+TEST(RootsAtVersions, ATrimmedRootAtTheSourcesOwnVersionHoldsOnlyWrittenRoots) {
+  KelmDoc source(1);
+  ASSERT_TRUE(list_asked_for("outline")(source).ok());
+  ASSERT_TRUE(list_written_and_emptied("cues")(source).ok());
+  ASSERT_TRUE(notes("x")(source).ok());
+  const Frontiers v = source.oplog_frontiers();
+  KelmDoc trimmed = testing::loaded(2, exported(source, ExportShallowSnapshot{v}));
+  ASSERT_TRUE(notes("y")(source).ok());
+  ASSERT_TRUE(trimmed.import(*source.export_updates(trimmed.oplog_vv())).ok());
+  expect_shows(source, R"({"notes":"xy","cues":[],"outline":[]})", "the source");
+  expect_shows(trimmed, R"({"notes":"xy","cues":[]})", "the trimmed copy");
+  expect_at(source, v, R"({"notes":"x","cues":[]})", "the source");
+  expect_at(trimmed, v, R"({"notes":"x","cues":[]})", "the trimmed copy");
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // Random edit sequences over every container kind, nested containers, imports from a second
 // peer, checkouts to earlier versions and back, undo and redo: after every step the document's
 // deep reads (plain and with ids, of the whole document and of nested containers) equal reads
-// that keep nothing from earlier ones, and a snapshot of it loads to the same value (less the
-// roots only read by name).
+// that keep nothing from earlier ones, and a snapshot of it loads to the same value.
 #include <mutex>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
-#include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/doc/tests/random_edits.hpp"
 #include "kelm/doc_state/deep_value.hpp"
 #include "kelm/handler/handler.hpp"
@@ -137,7 +135,7 @@ RC_GTEST_PROP(DeepValueCacheProperties, KeptReadsEqualFreshReads, ()) {
       default: {
         KelmDoc loaded(3);
         RC_ASSERT(loaded.import(*doc.export_blob(ExportSnapshot{})).ok());
-        RC_ASSERT(*loaded.get_deep_value() == testing::value_as_copied(doc));
+        RC_ASSERT(*loaded.get_deep_value() == *doc.get_deep_value());
         expect_reads_fresh(loaded);
         break;
       }
