@@ -38,9 +38,9 @@ base::Result<void, KelmError> settle_roots_at(DocumentState& state, const OpLog&
                                               const std::vector<ContainerIdx>& worked_on, const VersionVector& at) {
   ensure_root_container_states(state, worked_on);
   std::vector<ContainerIdx> empty;
-  for (ContainerIdx idx : state.container_indexes()) {
+  for (ContainerIdx idx : state.stored_root_containers()) {
     std::optional<ContainerID> id = state.arena().idx_to_id(idx);
-    if (!id || !id->is_root() || is_mergeable_child_id(*id) || id->container_type().is_unknown()) continue;
+    if (!id || is_mergeable_child_id(*id) || id->container_type().is_unknown()) continue;
     WF_TRY(std::optional<KelmValue> value, state.peek_value(idx));
     // A counter at 0.0 included.
     if (value && container_value_is_empty(id->container_type(), *value)) empty.push_back(idx);
