@@ -538,7 +538,10 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
   diff.batch.by = by;
   // A checkout that moves the state leaves the document detached, also at the latest version
   // (checkout_to_latest attaches it again), and also when the move is then refused.
-  if (by == TriggerKind::Checkout) core_->set_detached_locked(true);
+  if (by == TriggerKind::Checkout) {
+    core_->set_detached_locked(true);
+    if (*from_vv == log.vv()) core_->keep_roots_of_latest_locked();
+  }
   auto applied = apply_state_delta_locked(std::move(diff.batch), from);
   if (!applied) {
     core_->set_checkout_calculator_locked(nullptr);
@@ -552,8 +555,15 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
   // version, every root the document's calculator has seen does.
   if (by == TriggerKind::Import) {
     ensure_root_container_states(state, diff.worked_on);
-  } else if (*to_vv == log.vv() && core_->checkout_calculator_locked()) {
-    ensure_root_container_states(state, core_->checkout_calculator_locked()->containers());
+  } else if (*to_vv == log.vv()) {
+    if (core_->checkout_calculator_locked()) {
+      ensure_root_container_states(state, core_->checkout_calculator_locked()->containers());
+    }
+    core_->restore_roots_of_latest_locked();
+  } else {
+    // At an older version the document shows the roots written by then, as a replica holding
+    // only that history does.
+    WF_TRY_VOID(settle_roots_at(state, log, root, diff.worked_on, *to_vv));
   }
   return {};
 }

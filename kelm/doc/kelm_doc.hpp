@@ -16,9 +16,17 @@
 // latest version: every replica holding the same ops shows the same roots.
 //
 // A checkout that moves the state detaches the document, also at the latest version (only
-// checkout_to_latest attaches it again). A repair: the quiet checkout of the exports attaches a
-// state again only at the latest version, since a transaction there builds on the op log's
-// latest version, which a state at an older one would contradict.
+// checkout_to_latest attaches it again). Two repairs. At an older version the document shows
+// exactly the roots written by then, as a replica holding only that history does, and so do the
+// states the exports write for an older version: a root whose first op came later, or that was
+// only asked for by name, gives its state back there. A trimmed history counts the roots its
+// root table holds as written, so that table is written with the roots written by the root
+// only, also when the root is the document's own version (a root asked for by name there stays
+// out; the state section, like a whole snapshot, still carries it, so that a replica of a
+// snapshot shows what the document shows). Back at the latest version every root written and
+// every root asked for by name holds its state again. And the quiet checkout of the exports
+// attaches a state again only at the latest version, since a transaction there builds on the op
+// log's latest version, which a state at an older one would contradict.
 //
 // An import is all or nothing: a blob that fails leaves the op log and the state as they were.
 // A snapshot loads into an empty document as it stands (its container records and its change

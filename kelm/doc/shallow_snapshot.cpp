@@ -14,6 +14,7 @@
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/loaded_state.hpp"
 #include "kelm/doc/root_state_route.hpp"
+#include "kelm/doc/root_states.hpp"
 #include "kelm/doc/state_trimming.hpp"
 #include "kelm/oplog/change_store/change_store_queries.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
@@ -97,16 +98,37 @@ base::Result<std::shared_ptr<ShallowRootSeed>, KelmError> seed_at_root(const Doc
   return seed;
 }
 
+// The table of a scratch state standing at (from_vv, from), moved to (vv, version): it shows the
+// roots written by then, as the document checked out there does.
+base::Result<Bytes, KelmError> table_moved_to(DocumentState& at, const OpLog& log, const ShallowRootSeed* seed,
+                                              const VersionVector& from_vv, const Frontiers& from,
+                                              const VersionVector& vv, const Frontiers& version) {
+  std::vector<ContainerIdx> worked_on;
+  WF_TRY(DocumentDiff diff, calculate_once(log, from_vv, from, vv, version, seed, &at.arena(), &worked_on));
+  WF_TRY_VOID(at.apply_diff(std::move(diff)));
+  WF_TRY_VOID(settle_roots_at(at, log, seed, worked_on, vv));
+  at.set_frontiers(version);
+  return encode_state_section(at);
+}
+
+// The document's own state, at its own version vv, with only the roots written by then.
+base::Result<Bytes, KelmError> own_table_of_written_roots(DocCore& core, const OpLog& log, const VersionVector& vv) {
+  const DocumentState& own = core.doc_state_locked();
+  WF_TRY(Bytes own_table, encode_state_section(own));
+  DocumentState at(core.arena(), core.peer());
+  WF_TRY_VOID(decode_state_bytes(at, own_table));
+  WF_TRY_VOID(settle_roots_at(at, log, core.shallow_root_seed_locked().get(), {}, vv));
+  at.set_frontiers(own.frontiers());
+  return encode_state_section(at);
+}
+
 // The state at `version` of a trimmed history: its root, moved there.
 base::Result<Bytes, KelmError> trimmed_state_table_at(const DocCore& core, const OpLog& log, const ShallowRootSeed& seed,
                                                       const VersionVector& vv, const Frontiers& version) {
   DocumentState at(core.arena(), core.peer());
   WF_TRY_VOID(decode_state_bytes(at, *core.shallow_root_table_locked()));
   at.set_frontiers(seed.frontiers);
-  WF_TRY(DocumentDiff diff, calculate_once(log, seed.vv, seed.frontiers, vv, version, &seed, &core.arena()));
-  WF_TRY_VOID(at.apply_diff(std::move(diff)));
-  at.set_frontiers(version);
-  return encode_state_section(at);
+  return table_moved_to(at, log, &seed, seed.vv, seed.frontiers, vv, version);
 }
 
 }  // namespace
@@ -118,10 +140,7 @@ base::Result<Bytes, KelmError> KelmDoc::state_table_at_locked(const VersionVecto
   if (own.frontiers() == version) return encode_state_section(own, deleted);
   if (const auto& seed = core_->shallow_root_seed_locked()) return trimmed_state_table_at(*core_, log, *seed, vv, version);
   DocumentState at(core_->arena(), core_->peer());
-  WF_TRY(DocumentDiff diff, calculate_once(log, {}, {}, vv, version, nullptr, &core_->arena()));
-  WF_TRY_VOID(at.apply_diff(std::move(diff)));
-  at.set_frontiers(version);
-  return encode_state_section(at);
+  return table_moved_to(at, log, nullptr, {}, {}, vv, version);
 }
 
 base::Result<Bytes, KelmError> KelmDoc::state_table_moved_locked(const VersionVector& vv, const Frontiers& version,
@@ -135,10 +154,7 @@ base::Result<Bytes, KelmError> KelmDoc::state_table_moved_locked(const VersionVe
   DocumentState at(core_->arena(), core_->peer());
   WF_TRY_VOID(decode_state_bytes(at, own_table));
   at.set_frontiers(own.frontiers());
-  WF_TRY(DocumentDiff diff, calculate_once(log, own_vv, own.frontiers(), vv, version, nullptr, &core_->arena()));
-  WF_TRY_VOID(at.apply_diff(std::move(diff)));
-  at.set_frontiers(version);
-  return encode_state_section(at);
+  return table_moved_to(at, log, nullptr, own_vv, own.frontiers(), vv, version);
 }
 
 base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontiers& requested, const Frontiers& end,
@@ -191,7 +207,12 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
                         replay_route_allowed(core_->doc_state_locked().frontiers() == log.frontiers(), !trimmed,
                                              dropped_op_count(*root_vv), kept) &&
                         estimated_history_size(log.store(), core_->arena(), *root_vv, kReplaySizeBudget) <= kReplaySizeBudget;
-    auto at_root = replay ? state_table_at_locked(*root_vv, start) : state_table_moved_locked(*root_vv, start);
+    // The root table holds only the roots written by the root: a copy counts every root it
+    // holds there as written, which a root the source only read by name is not.
+    auto at_root = core_->doc_state_locked().frontiers() == start
+                       ? own_table_of_written_roots(*core_, log, *root_vv)
+                   : replay ? state_table_at_locked(*root_vv, start)
+                            : state_table_moved_locked(*root_vv, start);
     if (!at_root) return base::Err(as_encode(at_root.error()));
     root = root_table_with_frontiers(*at_root, start);
   }

@@ -137,6 +137,9 @@ class DocumentState {
   // the container's.
   base::Result<void, KelmError> set_record(ContainerIdx idx, Bytes record);
   bool has_container(ContainerIdx idx) const { return store_.count(idx) != 0; }
+  // The container gives its state back and the value no longer lists it (a root that a move to
+  // an older version found not yet written); nothing when it has none.
+  void drop_container(ContainerIdx idx) { drop_slot(idx); }
   // The stored record of a container (a snapshot's state section): the bytes it was read from
   // while never decoded, else its state written afresh with its depth and parent.
   Bytes record_bytes(ContainerIdx idx) const;

@@ -83,7 +83,18 @@ ContainerIdx DocCore::register_container(const ContainerID& id, std::optional<Co
 void DocCore::note_asked_root(ContainerIdx idx) {
   std::lock_guard lock(asked_roots_lock_);
   asked_roots_.push_back(idx);
+  every_asked_root_.insert(idx);
   asked_roots_waiting_.store(true);
+}
+
+void DocCore::restore_roots_of_latest_locked() {
+  std::vector<ContainerIdx> roots = std::move(roots_at_latest_);
+  roots_at_latest_.clear();
+  {
+    std::lock_guard lock(asked_roots_lock_);
+    roots.insert(roots.end(), every_asked_root_.begin(), every_asked_root_.end());
+  }
+  for (ContainerIdx idx : roots) state_.ensure_wrapper(idx);
 }
 
 void DocCore::ensure_asked_roots_locked() {

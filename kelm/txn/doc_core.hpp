@@ -29,6 +29,7 @@
 #include <string_view>
 #include <thread>
 #include <variant>
+#include <unordered_set>
 #include <vector>
 
 #include "kelm/arena/shared_arena.hpp"
@@ -125,6 +126,11 @@ class DocCore {
   // already (or another thread may), so the root is noted here and given its state the next
   // time the state is reached under the lock.
   void note_asked_root(ContainerIdx idx);
+  // A checkout to an older version shows only the roots written by then. Leaving the latest
+  // version, the roots held there are kept; back there, they and every root ever asked for by
+  // name hold their state again (a root a snapshot carried without ops included).
+  void keep_roots_of_latest_locked() { roots_at_latest_ = state_.stored_root_containers(); }
+  void restore_roots_of_latest_locked();
 
   // ---- under state_lock() ----
   DocumentState& doc_state_locked() {
@@ -237,8 +243,10 @@ class DocCore {
   OpLog oplog_;
   DocumentState state_;
   void ensure_asked_roots_locked();
-  std::mutex asked_roots_lock_;  // guards asked_roots_ alone; nothing is taken inside it
+  std::mutex asked_roots_lock_;  // guards the two below alone; nothing is taken inside it
   std::vector<ContainerIdx> asked_roots_;
+  std::unordered_set<ContainerIdx> every_asked_root_;
+  std::vector<ContainerIdx> roots_at_latest_;  // under the state lock
   std::atomic<bool> asked_roots_waiting_ = false;
   std::shared_ptr<std::string> text_buffer_;
   std::uint32_t text_used_ = 0;
