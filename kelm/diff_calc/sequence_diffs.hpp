@@ -7,6 +7,12 @@
 //
 //   WF_TRY(std::optional<ChunkDelta> d, kelm::text_diff(oplog, ops, from_vv, to_vv));
 //   if (!d) …  // the diff shows content from before the walk's start: walk again from nothing
+//
+// A mark's end whose start is neither among the replayed ops nor in the change store is bad
+// history, not a broken invariant: a stored or received history can hold one. When the replay
+// starts at the container's first op, the diff is refused with the DecodeError "Unhandled
+// checkout case" in place of stopping the program. A later start makes the walk run again from
+// nothing, where the start would be found.
 #pragma once
 
 #include <functional>
