@@ -12,7 +12,11 @@
 // history, not a broken invariant: a stored or received history can hold one. When the replay
 // starts at the container's first op, the diff is refused with the DecodeError "Unhandled
 // checkout case" in place of stopping the program. A later start makes the walk run again from
-// nothing, where the start would be found.
+// nothing, where the start would be found. In the same way, a list history with more values
+// than a tracker's 32-bit unit indexes can reach ("list tracker values exceed the u32 index
+// space") and a move of an element that has no visible position at the move's version ("moved
+// element should have a visible source position") are refused with a DecodeError: no peer of
+// ours writes either, so only damaged or forged bytes can hold one.
 #pragma once
 
 #include <functional>
