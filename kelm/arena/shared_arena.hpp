@@ -14,6 +14,18 @@
 // when both are needed. No lock is held while a hook runs, so hooks may call back in. A holder
 // that leaves by an exception poisons its lock: every later use stops the process with
 // "poisoned rwlock" (the tables) or "poisoned mutex" (the string arena).
+//
+// Parent links are kept sound against bytes from outside:
+// - set_parent refuses (false, nothing recorded) a link that would make a container its own
+//   ancestor: only forged bytes claim one, and the loop would send every later climb round it
+//   until the cycle check stops the program. get_depth keeps that check for links a resolver
+//   hands in.
+// - moving a container that already had a parent, and forget_parents, set every cached depth
+//   to 0, not only the moved container's: its descendants' depths were derived through the old
+//   link and would sort their events and diffs at the wrong depth.
+// - rollback_to also puts back the links that older containers had at the checkpoint, not only
+//   the links of containers registered since: a refused import may have moved an older
+//   container, and keeping that move would leave it under a parent no stored change gives it.
 #pragma once
 
 #include <cstdint>

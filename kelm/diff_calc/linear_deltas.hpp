@@ -12,6 +12,11 @@
 // are consecutive ops of one change); an end whose start lies before `from` takes it from the
 // change store. from_start says the ops begin at the sequence's first op, so that an op reaching
 // past the sequence's end is refused by name, as a replay refuses it.
+//
+// A mark's end whose start is nowhere, or that does not follow the start it met, is bad history
+// rather than a broken invariant: a stored or received history can hold one. The diff is then
+// refused with a DecodeError ("Unhandled checkout case", or the equality text with both ids) in
+// place of stopping the program.
 #pragma once
 
 #include <optional>

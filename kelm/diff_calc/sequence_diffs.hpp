@@ -7,6 +7,16 @@
 //
 //   WF_TRY(std::optional<ChunkDelta> d, kelm::text_diff(oplog, ops, from_vv, to_vv));
 //   if (!d) …  // the diff shows content from before the walk's start: walk again from nothing
+//
+// A mark's end whose start is neither among the replayed ops nor in the change store is bad
+// history, not a broken invariant: a stored or received history can hold one. When the replay
+// starts at the container's first op, the diff is refused with the DecodeError "Unhandled
+// checkout case" in place of stopping the program. A later start makes the walk run again from
+// nothing, where the start would be found. In the same way, a list history with more values
+// than a tracker's 32-bit unit indexes can reach ("list tracker values exceed the u32 index
+// space") and a move of an element that has no visible position at the move's version ("moved
+// element should have a visible source position") are refused with a DecodeError: no peer of
+// ours writes either, so only damaged or forged bytes can hold one.
 #pragma once
 
 #include <functional>

@@ -11,10 +11,12 @@
 // The caller holds the op log. The test never fails: every reason against it is "no plan". Only
 // a set into a root map whose name is not a valid root name stops, as a broken invariant.
 //
-// Two repairs: a delete in a map whose name no root can carry is accepted, but that name is not
-// put in the plan, since the import registers every name of the plan as a root and would stop
-// on it; and a peer's run whose end would pass the largest counter gets no plan rather than
-// counters that wrap.
+// Repairs: a delete is accepted in any root map, but a map whose name is not a valid root name
+// stays out of the plan's names: the document registers those names as roots, which stops the
+// program on such a name, and a delete of a key no state holds leaves nothing to build. Any root
+// whose name begins with the mergeable prefix is refused, its path well-formed or not: no plain
+// root may carry that prefix, and registering one as a root would stop in the same way. A peer's
+// run whose end would pass the largest counter gets no plan rather than counters that wrap.
 #pragma once
 
 #include <map>

@@ -123,6 +123,8 @@ base::Result<bool, KelmError> try_apply_directly(OpLog& log, DirectImportState& 
   if (log.scope_open() && !scope_is_callers) return false;
   if (!(state.frontiers() == previous_latest)) return false;
   if (!log.dag().shallow_start_vv().empty()) return false;
+  // A block the store could not parse holds history the state never got.
+  WF_TRY_VOID(log.store().check_block_failure());
   if (!log.frontiers().as_single()) return false;
   auto [ancestor, mode] = common_ancestor_and_mode(log.dag(), previous_latest, log.frontiers());
   if (!ancestor || !(*ancestor == previous_latest) || mode != CalcMode::Linear) return false;

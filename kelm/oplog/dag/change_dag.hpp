@@ -44,6 +44,11 @@
 //
 // A lookup past the end of the pending node answers none, as every lookup of an id the graph
 // does not hold does, rather than stopping the program: the caller's id may come from outside.
+//
+// vv_to_frontiers refuses a version with a head the graph lacks with FrontiersNotFound, a
+// single head too, where reducing one head alone would hand it back unchecked: every caller
+// walks the graph from the answer, and a walk from an id the graph lacks stops the program.
+// vv_to_frontiers_lenient still answers the unreduced heads.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "kelm/oplog/oplog.hpp"
 #include "kelm/oplog/tests/change_builder.hpp"
 #include "kelm/oplog/tests/container_direct_state.hpp"
+#include "kelm/oplog/tests/unreadable_block.hpp"
 
 namespace kelm::direct_import_test {
 namespace {
@@ -142,6 +143,32 @@ TEST(DirectImport, TextThatIsNotUtf8IsTheImportsError) {
   EXPECT_EQ(r.error().to_string(), "Decode error: (text insert is not utf-8)");
   EXPECT_TRUE(state.texts.empty());
   EXPECT_EQ(state.version, at(1, 0));
+}
+
+// A store that has recorded a block it could not parse holds history the state never got: the
+// direct path reports that failure instead of writing a new change on top.
+TEST(DirectImport, RecordedBlockFailureIsTheAttemptsError) {
+  auto arena = std::make_shared<SimpleContainerTable>();
+  ContainerIdx text = arena->register_container(ContainerID::root("script", ContainerType::text()));
+  OpLog source{{}, arena};
+  ASSERT_TRUE(source.import_changes({change_of({1, 0}, {}, {{text, text_insert(std::string(3000, 'x'), 0)}}, 0),
+                                     change_of({1, 3000}, at(1, 2999), {{text, text_insert(std::string(3000, 'y'), 0)}},
+                                               10000)}));
+  auto loaded = load_with_unreadable_block(source, ID{1, 3000});
+  OpLog& log = *loaded;
+  EXPECT_FALSE(log.store().get_change({1, 3000}));  // the parse fails and is recorded
+  ASSERT_FALSE(log.store().check_block_failure());
+  ContainerIdx script = log.store().arena()->register_container(ContainerID::root("script", ContainerType::text()));
+  ContainerDirectState state;
+  state.version = log.frontiers();
+  const Frontiers before = log.frontiers();
+  ASSERT_TRUE(log.import_changes({change_of({1, 6000}, at(1, 5999), {{script, text_insert("z", 0)}}, 20000)}));
+  auto applied = try_apply_directly(log, state, before, false);
+  ASSERT_FALSE(applied) << "applied: " << *applied;
+  EXPECT_EQ(applied.error().to_string().rfind("Decode error: (cannot parse change block 3000@1: ", 0), 0u)
+      << applied.error().to_string();
+  EXPECT_TRUE(state.texts.empty());
+  EXPECT_EQ(state.version, before);
 }
 
 TEST(DirectImport, CollectionStopsAfterAHundredThousandChanges) {

@@ -183,6 +183,13 @@ TEST(ChangeDag, VersionQueries) {
   EXPECT_EQ(dag.vv_to_frontiers(VersionVector{{A, 3}, {B, 2}}).value(), Frontiers::from_id({B, 1}));
   EXPECT_EQ(dag.vv_to_frontiers(VersionVector{{A, 5}, {B, 1}}).value(), (Frontiers{ID{A, 4}, ID{B, 0}}));
   EXPECT_EQ(dag.vv_to_frontiers(VersionVector()).value(), Frontiers());
+  // A head past what the graph holds is refused, alone or beside others; lenient hands it back.
+  for (const VersionVector& beyond : {VersionVector{{A, 9}}, VersionVector{{A, 9}, {B, 1}}}) {
+    auto refused = dag.vv_to_frontiers(beyond);
+    ASSERT_FALSE(refused) << debug_string(beyond);
+    EXPECT_EQ(refused.error().to_string(), "The given ID (8@1) is not contained by the doc");
+    EXPECT_TRUE(dag.vv_to_frontiers_lenient(beyond).contains(ID{A, 8}));
+  }
   EXPECT_EQ(dag.next_lamport(dag.frontiers()), 6u);
   EXPECT_EQ(dag.next_lamport_strict(Frontiers::from_id({B, 9})), std::nullopt);
   EXPECT_EQ(dag.min_lamport_of_difference(VersionVector{{A, 5}}, VersionVector{{A, 3}}), 3u);
