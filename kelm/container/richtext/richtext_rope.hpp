@@ -237,6 +237,9 @@ class RichtextRope {
   // The identifier runs of the text in [start, start + len) counted in `kind`; anchors add no
   // run. Out-of-range arguments give an empty list (callers check bounds first).
   std::vector<EntityIdSpan> id_spans_in_range(std::uint64_t start, std::uint64_t len, IndexKind kind) const;
+  // Its answer when one text chunk holds the whole (in-range) range, as typing's deletes do,
+  // found without a walk; none when a walk must find the runs.
+  std::optional<EntityIdSpan> id_run_in_one_chunk(std::uint64_t start, std::uint64_t len, IndexKind kind) const;
   // The text of [start, end) in `kind` as runs of equal styles.
   base::Result<std::vector<StyledText>, KelmError> slice_delta(std::uint64_t start, std::uint64_t end,
                                                                IndexKind kind) const;

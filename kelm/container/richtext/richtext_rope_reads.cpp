@@ -114,6 +114,22 @@ void RichtextRope::for_each_with_styles(std::uint64_t start, std::uint64_t end,
   while (auto item = it.next()) f(item->elem, *item->styles);
 }
 
+std::optional<EntityIdSpan> RichtextRope::id_run_in_one_chunk(std::uint64_t start, std::uint64_t len,
+                                                              IndexKind kind) const {
+  // Without anchors a code point is an entity; the leaf cache of the last edit then finds the
+  // chunk of a backspace or delete without a walk.
+  if (kind == IndexKind::Bytes || kind == IndexKind::Utf16 || len_entity() != len_unicode()) return std::nullopt;
+  auto found = element_at_entity(start);
+  if (!found) return std::nullopt;
+  const RichtextElement& e = *tree_.get(found->first.leaf);
+  const std::uint64_t offset = found->first.offset;
+  if (!e.is_text() || offset + len > e.text().unicode_len) return std::nullopt;
+  // The id the chunk's slice at the offset carries, as the range walk reads it.
+  const Counter counter = static_cast<Counter>(e.text().id.counter + static_cast<std::int32_t>(offset));
+  const std::uint64_t entity = found->second + offset;
+  return EntityIdSpan{e.text().id.peer, counter, entity, entity + len};
+}
+
 std::vector<EntityIdSpan> RichtextRope::id_spans_in_range(std::uint64_t start, std::uint64_t len,
                                                           IndexKind kind) const {
   std::vector<EntityIdSpan> out;
