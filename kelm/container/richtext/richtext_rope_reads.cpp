@@ -124,16 +124,17 @@ std::optional<EntityIdSpan> RichtextRope::id_run_in_one_chunk(std::uint64_t star
   const RichtextElement& e = *tree_.get(found->first.leaf);
   const std::uint64_t offset = found->first.offset;
   if (!e.is_text() || offset + len > e.text().unicode_len) return std::nullopt;
-  // The id the chunk's slice at the offset carries, as the range walk reads it.
-  const Counter counter = static_cast<Counter>(e.text().id.counter + static_cast<std::int32_t>(offset));
   const std::uint64_t entity = found->second + offset;
-  return EntityIdSpan{e.text().id.peer, counter, entity, entity + len};
+  return EntityIdSpan{e.text().id.peer, counter_plus(e.text().id.counter, offset), entity, entity + len};
 }
 
-std::vector<EntityIdSpan> RichtextRope::id_spans_in_range(std::uint64_t start, std::uint64_t len,
-                                                          IndexKind kind) const {
-  std::vector<EntityIdSpan> out;
+EntityIdSpans RichtextRope::id_spans_in_range(std::uint64_t start, std::uint64_t len, IndexKind kind) const {
+  EntityIdSpans out;
   if (len == 0 || tree_.empty() || start + len > this->len(kind)) return out;
+  if (auto run = id_run_in_one_chunk(start, len, kind)) {
+    out.push_back(*run);
+    return out;
+  }
   std::uint64_t from = entity_of(start, kind, Bias::Right);
   std::uint64_t to = entity_of(start + len, kind, Bias::Right);
   if (to <= from) return out;

@@ -81,7 +81,7 @@ TEST(RichtextRangeReads, IdSpansFollowContiguousRuns) {
   Fixture f;
   // a b <start c d end> e f: b, cd and e, cut apart by the anchors.
   auto spans = f.rope.id_spans_in_range(1, 4, IndexKind::Unicode);
-  EXPECT_EQ(spans, (std::vector<EntityIdSpan>{{1, 1, 1, 2}, {1, 2, 3, 5}, {1, 4, 6, 7}}));
+  EXPECT_EQ(spans, (EntityIdSpans{{1, 1, 1, 2}, {1, 2, 3, 5}, {1, 4, 6, 7}}));
   EXPECT_TRUE(f.rope.id_spans_in_range(1, 0, IndexKind::Unicode).empty());
   EXPECT_TRUE(f.rope.id_spans_in_range(5, 2, IndexKind::Unicode).empty());
 
@@ -93,7 +93,12 @@ TEST(RichtextRangeReads, IdSpansFollowContiguousRuns) {
   rope.insert(0, TextChunk::make(first, s1, e1, IdFull{1, 0, 0}));
   rope.insert(3, TextChunk::make(second, s2, e2, IdFull{1, 3, 3}));
   ASSERT_EQ(rope.chunk_count(), 2u);
-  EXPECT_EQ(rope.id_spans_in_range(1, 4, IndexKind::Unicode), (std::vector<EntityIdSpan>{{1, 1, 1, 5}}));
+  EXPECT_EQ(rope.id_spans_in_range(1, 4, IndexKind::Unicode), (EntityIdSpans{{1, 1, 1, 5}}));
+  // Inside one chunk, at a chunk's start right after an edit at the end of the chunk before it,
+  // and counted in entities.
+  EXPECT_EQ(rope.id_spans_in_range(4, 2, IndexKind::Unicode), (EntityIdSpans{{1, 4, 4, 6}}));
+  EXPECT_EQ(rope.id_spans_in_range(3, 1, IndexKind::Unicode), (EntityIdSpans{{1, 3, 3, 4}}));
+  EXPECT_EQ(rope.id_spans_in_range(0, 3, IndexKind::Entity), (EntityIdSpans{{1, 0, 0, 3}}));
 }
 
 TEST(RichtextRangeReads, ElementsInRangeClipTextAndShareAnchors) {
