@@ -241,6 +241,9 @@ class RichtextRope {
   // The identifier runs of the text in [start, start + len) counted in `kind`; anchors add no
   // run. Out-of-range arguments give an empty list (callers check bounds first).
   EntityIdSpans id_spans_in_range(std::uint64_t start, std::uint64_t len, IndexKind kind) const;
+  // Its answer when one text chunk holds the whole (in-range) range, as typing's deletes do,
+  // found through the leaf cache without a walk; none when a walk must find the runs.
+  std::optional<EntityIdSpan> id_run_in_one_chunk(std::uint64_t start, std::uint64_t len, IndexKind kind) const;
   // The text of [start, end) in `kind` as runs of equal styles.
   base::Result<std::vector<StyledText>, KelmError> slice_delta(std::uint64_t start, std::uint64_t end,
                                                                IndexKind kind) const;
@@ -258,9 +261,6 @@ class RichtextRope {
   std::uint64_t entity_start(Leaf leaf) const;
   // The Unicode position of a position in `kind` (right-biased; inside a character: its start).
   std::uint64_t unicode_of(std::uint64_t pos, IndexKind kind) const;
-  // id_spans_in_range's answer when one text chunk holds the whole range, as typing's deletes
-  // do, found without a walk; none when a walk must find the runs.
-  std::optional<EntityIdSpan> id_run_in_one_chunk(std::uint64_t start, std::uint64_t len, IndexKind kind) const;
   // The entity position of a position in `kind`, found with the given bias.
   std::uint64_t entity_of(std::uint64_t pos, IndexKind kind, Bias bias) const;
   // Inserts a chunk at an entity cursor, joining the neighbouring chunk where it continues it.

@@ -131,10 +131,6 @@ std::optional<EntityIdSpan> RichtextRope::id_run_in_one_chunk(std::uint64_t star
 EntityIdSpans RichtextRope::id_spans_in_range(std::uint64_t start, std::uint64_t len, IndexKind kind) const {
   EntityIdSpans out;
   if (len == 0 || tree_.empty() || start + len > this->len(kind)) return out;
-  if (auto run = id_run_in_one_chunk(start, len, kind)) {
-    out.push_back(*run);
-    return out;
-  }
   std::uint64_t from = entity_of(start, kind, Bias::Right);
   std::uint64_t to = entity_of(start + len, kind, Bias::Right);
   if (to <= from) return out;

@@ -99,6 +99,21 @@ TEST(RichtextRangeReads, IdSpansFollowContiguousRuns) {
   EXPECT_EQ(rope.id_spans_in_range(4, 2, IndexKind::Unicode), (EntityIdSpans{{1, 4, 4, 6}}));
   EXPECT_EQ(rope.id_spans_in_range(3, 1, IndexKind::Unicode), (EntityIdSpans{{1, 3, 3, 4}}));
   EXPECT_EQ(rope.id_spans_in_range(0, 3, IndexKind::Entity), (EntityIdSpans{{1, 0, 0, 3}}));
+  // The answer without a walk is the walk's where it gives one; a range over two chunks, in
+  // bytes, or in a text with anchors is left to the walk.
+  struct Range {
+    std::uint64_t start, len;
+    IndexKind kind;
+  };
+  for (Range r : {Range{4, 2, IndexKind::Unicode}, Range{3, 1, IndexKind::Unicode}, Range{0, 3, IndexKind::Entity},
+                  Range{5, 1, IndexKind::Event}}) {
+    auto one = rope.id_run_in_one_chunk(r.start, r.len, r.kind);
+    ASSERT_TRUE(one) << r.start;
+    EXPECT_EQ(EntityIdSpans{*one}, rope.id_spans_in_range(r.start, r.len, r.kind)) << r.start;
+  }
+  EXPECT_FALSE(rope.id_run_in_one_chunk(1, 4, IndexKind::Unicode));
+  EXPECT_FALSE(rope.id_run_in_one_chunk(0, 1, IndexKind::Bytes));
+  EXPECT_FALSE(f.rope.id_run_in_one_chunk(0, 1, IndexKind::Unicode));
 }
 
 TEST(RichtextRangeReads, ElementsInRangeClipTextAndShareAnchors) {
