@@ -263,6 +263,9 @@ class RichtextRope {
   std::uint64_t unicode_of(std::uint64_t pos, IndexKind kind) const;
   // The entity position of a position in `kind`, found with the given bias.
   std::uint64_t entity_of(std::uint64_t pos, IndexKind kind, Bias bias) const;
+  // Puts what a removal strictly inside the head's chunk left of it after the head: in front of
+  // the next chunk when that continues it under the same inner node, else as a leaf of its own.
+  void put_tail_after(Leaf head, TextChunk tail);
   // Inserts a chunk at an entity cursor, joining the neighbouring chunk where it continues it.
   // Returns the leaf that holds the chunk and the chunk's offset in it.
   std::pair<Leaf, std::uint32_t> insert_chunk_at(FoundLeaf at, const TextChunk& chunk);
