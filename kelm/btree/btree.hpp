@@ -140,6 +140,8 @@ class BTree {
   }
   std::optional<Leaf> next(Leaf leaf) const { return step(leaf, +1); }
   std::optional<Leaf> prev(Leaf leaf) const { return step(leaf, -1); }
+  // Whether two leaves sit under the same inner node.
+  bool same_parent(Leaf a, Leaf b) const { return elems_.get(a)->node == elems_.get(b)->node; }
 
   // Negative, zero or positive as a comes before, is, or comes after b in element order.
   int compare(Leaf a, Leaf b) const {

@@ -94,25 +94,34 @@ base::Result<void, KelmError> insert_text(TextEditTarget& target, std::uint64_t 
   return target.record(std::move(insert), std::move(hint));
 }
 
+// The ops of one run ending at event position event_end.
+base::Result<void, KelmError> delete_run(TextEditTarget& target, const EntityIdSpan& run, std::uint64_t event_end) {
+  std::uint64_t left = run.entity_end - run.entity_start;
+  const std::uint64_t event_start = event_end - left;
+  while (left > 0) {
+    // A signed 32-bit length carries at most INT32_MAX units; the tail goes first.
+    std::uint64_t piece = std::min<std::uint64_t>(left, INT32_MAX);
+    std::uint64_t offset = left - piece;
+    CompactDeleteSpan span{ID{run.peer, run.counter + static_cast<Counter>(offset)},
+                           stored_delete_field(run.entity_start + offset), stored_delete_field(piece)};
+    EventHint hint = TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(event_start + offset), span.signed_len}};
+    WF_TRY_VOID(target.record(ListDelete{span}, std::move(hint)));
+    left = offset;
+  }
+  return {};
+}
+
 // One op per run of consecutive ids (the anchors of marks between runs stay), the last run
 // first, so that the entity and event positions of the runs before it still hold.
 base::Result<void, KelmError> delete_runs(TextEditTarget& target, std::uint64_t pos, std::uint64_t len) {
-  std::vector<EntityIdSpan> runs = target.state.rope().id_spans_in_range(pos, len, IndexKind::Unicode);
+  const RichtextRope& rope = target.state.rope();
+  // Typing deletes inside one chunk: its run is found where the last edit left the cursor.
+  if (auto run = rope.id_run_in_one_chunk(pos, len, IndexKind::Unicode)) return delete_run(target, *run, pos + len);
+  const EntityIdSpans runs = rope.id_spans_in_range(pos, len, IndexKind::Unicode);
   std::uint64_t event_end = pos + len;
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    std::uint64_t left = run->entity_end - run->entity_start;
-    const std::uint64_t event_start = event_end - left;
-    while (left > 0) {
-      // A signed 32-bit length carries at most INT32_MAX units; the tail goes first.
-      std::uint64_t piece = std::min<std::uint64_t>(left, INT32_MAX);
-      std::uint64_t offset = left - piece;
-      CompactDeleteSpan span{ID{run->peer, run->counter + static_cast<Counter>(offset)},
-                             stored_delete_field(run->entity_start + offset), stored_delete_field(piece)};
-      EventHint hint = TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(event_start + offset), span.signed_len}};
-      WF_TRY_VOID(target.record(ListDelete{span}, std::move(hint)));
-      left = offset;
-    }
-    event_end = event_start;
+    WF_TRY_VOID(delete_run(target, *run, event_end));
+    event_end -= run->entity_end - run->entity_start;
   }
   return {};
 }

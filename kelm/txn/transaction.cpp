@@ -120,6 +120,7 @@ Transaction::~Transaction() noexcept(false) {
 }
 
 const std::vector<EventHint>* Transaction::hints_of(ContainerIdx idx) const {
+  if (!hints_.empty() && hints_.front().first == idx) return &hints_.front().second;
   auto slot = hint_slots_.find(idx);
   return slot == hint_slots_.end() ? nullptr : &hints_[slot->second].second;
 }
@@ -169,11 +170,17 @@ base::Result<void, KelmError> Transaction::apply_local_op_locked(ContainerIdx co
   push_op_merging(ops_, std::move(op));
   if (std::holds_alternative<std::monostate>(hint)) return {};
   if (auto* map = std::get_if<MapHint>(&hint)) map->lamport = id.lamport;
-  auto [slot, fresh] = hint_slots_.emplace(container, hints_.size());
-  if (fresh) hints_.emplace_back(container, std::vector<EventHint>{});
-  std::vector<EventHint>& list = hints_[slot->second].second;
-  if (undo_ && slot->second < undo_->hinted_containers && undo_->marked_slots.insert(slot->second).second) {
-    undo_->hint_marks.push_back({slot->second, list.size(), list.empty() ? std::nullopt : std::optional<EventHint>(list.back())});
+  std::size_t slot = 0;
+  if (hints_.empty()) {
+    hints_.emplace_back(container, std::vector<EventHint>{});
+  } else if (hints_.front().first != container) {
+    auto [at, fresh] = hint_slots_.emplace(container, hints_.size());
+    if (fresh) hints_.emplace_back(container, std::vector<EventHint>{});
+    slot = at->second;
+  }
+  std::vector<EventHint>& list = hints_[slot].second;
+  if (undo_ && slot < undo_->hinted_containers && undo_->marked_slots.insert(slot).second) {
+    undo_->hint_marks.push_back({slot, list.size(), list.empty() ? std::nullopt : std::optional<EventHint>(list.back())});
   }
   if (list.empty() || !try_merge_hint(list.back(), hint)) list.push_back(std::move(hint));
   return {};

@@ -176,7 +176,8 @@ class Transaction {
   std::vector<Op> ops_;
   // Per container in the order first touched; one container is the common case.
   std::vector<std::pair<ContainerIdx, std::vector<EventHint>>> hints_;
-  // Where each container's hints are in hints_: a transaction that builds a large document
+  // Where each container's hints are in hints_ after the first (found without a lookup: a
+  // commit per keystroke then builds no map): a transaction that builds a large document
   // touches thousands of containers.
   std::unordered_map<ContainerIdx, std::size_t> hint_slots_;
   // How to take the ops back, for a document that keeps change summaries.

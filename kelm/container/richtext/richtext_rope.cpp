@@ -343,7 +343,7 @@ DrainInfo RichtextRope::drain_by_entity_index(std::uint64_t pos, std::uint64_t l
           tail = e.text().split(a);
           tail = tail.slice(b - a, tail.unicode_len);
         });
-        tree_.insert_after(*leaf, RichtextElement{std::move(tail)});
+        put_tail_after(*leaf, std::move(tail));
       }
     }
     s += take;
@@ -392,6 +392,17 @@ std::optional<IdFull> RichtextRope::id_at_entity(std::uint64_t pos) const {
   return IdFull{id.peer, static_cast<Lamport>(id.lamport + offset), saturating_counter_add(id.counter, offset)};
 }
 
+void RichtextRope::put_tail_after(Leaf head, TextChunk tail) {
+  if (auto next = tree_.next(head); next && tree_.same_parent(head, *next)) {
+    const RichtextElement& after = *tree_.get(*next);
+    if (after.is_text() && tail.can_merge(after.text())) {
+      tree_.update(*next, [&](RichtextElement& e) { e.text().merge_left(tail); });
+      return;
+    }
+  }
+  tree_.insert_after(head, RichtextElement{std::move(tail)});
+}
+
 void RichtextRope::remove_entities(std::uint64_t pos, std::uint64_t len) {
   if (len == 0) return;
   auto found = element_at_entity(pos);
@@ -420,7 +431,7 @@ void RichtextRope::remove_entities(std::uint64_t pos, std::uint64_t len) {
       tail = el.text().split(a);
       tail = tail.slice(b - a, tail.unicode_len);
     });
-    tree_.insert_after(at.leaf, RichtextElement{std::move(tail)});
+    put_tail_after(at.leaf, std::move(tail));
   }
   cache_.remember(at.leaf, start);
 }

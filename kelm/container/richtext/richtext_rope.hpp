@@ -19,6 +19,8 @@
 #include <variant>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "base/result.hpp"
 
 #include "kelm/btree/btree.hpp"
@@ -91,6 +93,8 @@ struct EntityIdSpan {
   std::uint64_t entity_end = 0;
   friend bool operator==(const EntityIdSpan&, const EntityIdSpan&) = default;
 };
+// The runs of a range: a delete meets one or two, kept without an allocation.
+using EntityIdSpans = boost::container::small_vector<EntityIdSpan, 2>;
 
 // An entity range found by the placement rule at both ends, with the styles that cover all of
 // it when one style segment does.
@@ -236,7 +240,10 @@ class RichtextRope {
   std::vector<RichtextElement> elements_in_range(std::uint64_t start, std::uint64_t len) const;
   // The identifier runs of the text in [start, start + len) counted in `kind`; anchors add no
   // run. Out-of-range arguments give an empty list (callers check bounds first).
-  std::vector<EntityIdSpan> id_spans_in_range(std::uint64_t start, std::uint64_t len, IndexKind kind) const;
+  EntityIdSpans id_spans_in_range(std::uint64_t start, std::uint64_t len, IndexKind kind) const;
+  // Its answer when one text chunk holds the whole (in-range) range, as typing's deletes do,
+  // found through the leaf cache without a walk; none when a walk must find the runs.
+  std::optional<EntityIdSpan> id_run_in_one_chunk(std::uint64_t start, std::uint64_t len, IndexKind kind) const;
   // The text of [start, end) in `kind` as runs of equal styles.
   base::Result<std::vector<StyledText>, KelmError> slice_delta(std::uint64_t start, std::uint64_t end,
                                                                IndexKind kind) const;
@@ -256,6 +263,9 @@ class RichtextRope {
   std::uint64_t unicode_of(std::uint64_t pos, IndexKind kind) const;
   // The entity position of a position in `kind`, found with the given bias.
   std::uint64_t entity_of(std::uint64_t pos, IndexKind kind, Bias bias) const;
+  // Puts what a removal strictly inside the head's chunk left of it after the head: in front of
+  // the next chunk when that continues it under the same inner node, else as a leaf of its own.
+  void put_tail_after(Leaf head, TextChunk tail);
   // Inserts a chunk at an entity cursor, joining the neighbouring chunk where it continues it.
   // Returns the leaf that holds the chunk and the chunk's offset in it.
   std::pair<Leaf, std::uint32_t> insert_chunk_at(FoundLeaf at, const TextChunk& chunk);

@@ -114,9 +114,22 @@ void RichtextRope::for_each_with_styles(std::uint64_t start, std::uint64_t end,
   while (auto item = it.next()) f(item->elem, *item->styles);
 }
 
-std::vector<EntityIdSpan> RichtextRope::id_spans_in_range(std::uint64_t start, std::uint64_t len,
-                                                          IndexKind kind) const {
-  std::vector<EntityIdSpan> out;
+std::optional<EntityIdSpan> RichtextRope::id_run_in_one_chunk(std::uint64_t start, std::uint64_t len,
+                                                              IndexKind kind) const {
+  // Without anchors a code point is an entity; the leaf cache of the last edit then finds the
+  // chunk of a backspace or delete without a walk.
+  if (kind == IndexKind::Bytes || kind == IndexKind::Utf16 || len_entity() != len_unicode()) return std::nullopt;
+  auto found = element_at_entity(start);
+  if (!found) return std::nullopt;
+  const RichtextElement& e = *tree_.get(found->first.leaf);
+  const std::uint64_t offset = found->first.offset;
+  if (!e.is_text() || offset + len > e.text().unicode_len) return std::nullopt;
+  const std::uint64_t entity = found->second + offset;
+  return EntityIdSpan{e.text().id.peer, counter_plus(e.text().id.counter, offset), entity, entity + len};
+}
+
+EntityIdSpans RichtextRope::id_spans_in_range(std::uint64_t start, std::uint64_t len, IndexKind kind) const {
+  EntityIdSpans out;
   if (len == 0 || tree_.empty() || start + len > this->len(kind)) return out;
   std::uint64_t from = entity_of(start, kind, Bias::Right);
   std::uint64_t to = entity_of(start + len, kind, Bias::Right);

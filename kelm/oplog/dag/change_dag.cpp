@@ -190,7 +190,7 @@ void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp
   if (from_local) {
     // The pending node already moved the version and the frontiers.
     if (!pending_) panic("assertion failed: self.pending_txn_node.take().is_some()");
-    pending_.reset();
+    spare_pending_.keep(std::move(pending_));
     const Counter known_end = vv_.get_or_zero(id.peer);
     const Counter change_end = saturating_counter_add(id.counter, len);
     if (known_end != change_end) panic_eq("", std::to_string(known_end), std::to_string(change_end));
@@ -263,18 +263,40 @@ void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp
 }
 
 void ChangeDag::extend_pending_node(const Frontiers& deps, ID start, Lamport lamport, std::uint32_t len) {
+  const Counter last = saturating_counter_add(start.counter, std::int64_t(len) - 1);
+  const Counter end = saturating_counter_add(last, 1);
+  // A transaction's every op lands here: the next op of a node nothing else holds, at a version
+  // of that node alone, moves three numbers (the general form below cost a tenth of typing).
+  if (pending_ && pending_.use_count() == 1 && start.peer == pending_->peer && start.counter == pending_->ctr_end() &&
+      end > start.counter) {
+    const ID node_last = pending_->id_last();
+    if (deps.as_single() == node_last && frontiers_.as_single() == node_last) {
+      pending_->len += len;
+      vv_.entry(start.peer) = end;
+      frontiers_ = Frontiers::from_id(ID{start.peer, last});
+      return;
+    }
+  }
   if (!pending_) {
     saved_caches_ = SavedCaches{next_lamport_cache_, max_timestamp_cache_, frontiers_.len(), frontiers_, vv_.get(start.peer)};
     next_lamport_cache_.reset();
     max_timestamp_cache_.reset();
   }
-  const Counter last = saturating_counter_add(start.counter, std::int64_t(len) - 1);
-  const Counter end = saturating_counter_add(last, 1);
   if (end <= 0) vv_.remove(start.peer);
   else vv_.insert(start.peer, end);
   frontiers_.update_on_new_change(ID{start.peer, last}, deps);
   if (!pending_) {
-    pending_ = new_node(start, lamport, len, deps);
+    pending_ = spare_pending_.take();
+    if (!pending_) {
+      pending_ = new_node(start, lamport, len, deps);
+      return;
+    }
+    *pending_ = DagNode{};
+    pending_->peer = start.peer;
+    pending_->cnt = start.counter;
+    pending_->lamport = lamport;
+    pending_->len = len;
+    pending_->deps = deps;
     return;
   }
   auto single = deps.as_single();

@@ -264,6 +264,23 @@ class ChangeDag {
     std::optional<Counter> vv_entry;
   };
   std::optional<SavedCaches> saved_caches_;
+  // The last committed transaction's node, when nothing else held it, for the next one to
+  // fill: a commit per keystroke otherwise allocates and frees a node each time. Never shown
+  // to a reader; a copy of the graph starts without it.
+  struct SparePending {
+    SparePending() = default;
+    SparePending(const SparePending&) {}
+    SparePending& operator=(const SparePending&) {
+      node.reset();
+      return *this;
+    }
+    SparePending(SparePending&&) noexcept = default;
+    SparePending& operator=(SparePending&&) noexcept = default;
+    void keep(std::shared_ptr<DagNode> n) { node = n.use_count() == 1 ? std::move(n) : nullptr; }
+    std::shared_ptr<DagNode> take() { return node.use_count() == 1 ? std::move(node) : nullptr; }
+    std::shared_ptr<DagNode> node;
+  };
+  SparePending spare_pending_;
 
   struct Journal {
     VersionVector vv;

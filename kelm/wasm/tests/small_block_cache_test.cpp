@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -13,9 +14,23 @@ namespace {
 
 void* allocate(std::size_t size) { return ::operator new(size); }
 
+// Blocks of one request size taken out of the cache, so that its class starts empty: the tests
+// before have left it holding anything up to its limit (64), and a full class hands a freed
+// block to dlmalloc and serves the next request from its own.
+struct EmptiedClass {
+  explicit EmptiedClass(std::size_t size) {
+    for (void*& p : held) p = allocate(size);
+  }
+  ~EmptiedClass() {
+    for (void* p : held) ::operator delete(p);
+  }
+  std::array<void*, 65> held{};
+};
+
 TEST(SmallBlockCache, FreedBlockServesTheNextRequestOfItsClass) {
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{16}, std::size_t{24}, std::size_t{100},
                            std::size_t{256}}) {
+    EmptiedClass emptied(size);
     void* first = allocate(size);
     EXPECT_GE(malloc_usable_size(first), std::max<std::size_t>(size, 1)) << size;
     ::operator delete(first);
@@ -25,6 +40,7 @@ TEST(SmallBlockCache, FreedBlockServesTheNextRequestOfItsClass) {
   }
   // Two neighbours freed: dlmalloc alone would merge them and hand out the first again; the
   // cache serves the block freed last, whole.
+  EmptiedClass emptied(24);
   void* a = allocate(24);
   void* b = allocate(24);
   void* guard = allocate(24);

@@ -81,7 +81,7 @@ TEST(RichtextRangeReads, IdSpansFollowContiguousRuns) {
   Fixture f;
   // a b <start c d end> e f: b, cd and e, cut apart by the anchors.
   auto spans = f.rope.id_spans_in_range(1, 4, IndexKind::Unicode);
-  EXPECT_EQ(spans, (std::vector<EntityIdSpan>{{1, 1, 1, 2}, {1, 2, 3, 5}, {1, 4, 6, 7}}));
+  EXPECT_EQ(spans, (EntityIdSpans{{1, 1, 1, 2}, {1, 2, 3, 5}, {1, 4, 6, 7}}));
   EXPECT_TRUE(f.rope.id_spans_in_range(1, 0, IndexKind::Unicode).empty());
   EXPECT_TRUE(f.rope.id_spans_in_range(5, 2, IndexKind::Unicode).empty());
 
@@ -93,7 +93,27 @@ TEST(RichtextRangeReads, IdSpansFollowContiguousRuns) {
   rope.insert(0, TextChunk::make(first, s1, e1, IdFull{1, 0, 0}));
   rope.insert(3, TextChunk::make(second, s2, e2, IdFull{1, 3, 3}));
   ASSERT_EQ(rope.chunk_count(), 2u);
-  EXPECT_EQ(rope.id_spans_in_range(1, 4, IndexKind::Unicode), (std::vector<EntityIdSpan>{{1, 1, 1, 5}}));
+  EXPECT_EQ(rope.id_spans_in_range(1, 4, IndexKind::Unicode), (EntityIdSpans{{1, 1, 1, 5}}));
+  // Inside one chunk, at a chunk's start right after an edit at the end of the chunk before it,
+  // and counted in entities.
+  EXPECT_EQ(rope.id_spans_in_range(4, 2, IndexKind::Unicode), (EntityIdSpans{{1, 4, 4, 6}}));
+  EXPECT_EQ(rope.id_spans_in_range(3, 1, IndexKind::Unicode), (EntityIdSpans{{1, 3, 3, 4}}));
+  EXPECT_EQ(rope.id_spans_in_range(0, 3, IndexKind::Entity), (EntityIdSpans{{1, 0, 0, 3}}));
+  // The answer without a walk is the walk's where it gives one; a range over two chunks, in
+  // bytes, or in a text with anchors is left to the walk.
+  struct Range {
+    std::uint64_t start, len;
+    IndexKind kind;
+  };
+  for (Range r : {Range{4, 2, IndexKind::Unicode}, Range{3, 1, IndexKind::Unicode}, Range{0, 3, IndexKind::Entity},
+                  Range{5, 1, IndexKind::Event}}) {
+    auto one = rope.id_run_in_one_chunk(r.start, r.len, r.kind);
+    ASSERT_TRUE(one) << r.start;
+    EXPECT_EQ(EntityIdSpans{*one}, rope.id_spans_in_range(r.start, r.len, r.kind)) << r.start;
+  }
+  EXPECT_FALSE(rope.id_run_in_one_chunk(1, 4, IndexKind::Unicode));
+  EXPECT_FALSE(rope.id_run_in_one_chunk(0, 1, IndexKind::Bytes));
+  EXPECT_FALSE(f.rope.id_run_in_one_chunk(0, 1, IndexKind::Unicode));
 }
 
 TEST(RichtextRangeReads, ElementsInRangeClipTextAndShareAnchors) {

@@ -154,6 +154,42 @@ TEST(RichtextRope, RandomEditsAgreeWithAString) {
   EXPECT_EQ(typed.chunk_count(), 1u);
 }
 
+// A removal strictly inside a chunk leaves a tail that joins the next chunk when that one
+// continues it (the chunk split off by an insert that is gone again): one chunk, not two, as a
+// snapshot's spans show; a next chunk that does not continue it stays a leaf of its own.
+TEST(RichtextRope, ARemovalsTailJoinsTheChunkThatContinuesIt) {
+  struct Case {
+    const char* name;
+    void (*remove)(RichtextRope&, std::uint64_t pos, std::uint64_t len);
+  };
+  const Case cases[] = {
+      {"cut where the leaf cache points", [](RichtextRope& r, std::uint64_t p, std::uint64_t n) { r.remove_entities(p, n); }},
+      {"drain", [](RichtextRope& r, std::uint64_t p, std::uint64_t n) { (void)r.drain_by_entity_index(p, n); }},
+  };
+  for (const Case& c : cases) {
+    Typist t(1);
+    RichtextRope rope;
+    rope.insert(0, t.chunk("abcdef"));
+    rope.insert(3, t.chunk("X"));
+    rope.remove_entities(3, 1);
+    ASSERT_EQ(rope.chunk_count(), 2u) << c.name;  // "abc" "def": a whole removal joins nothing
+    c.remove(rope, 1, 1);
+    EXPECT_EQ(rope.to_string(), "acdef") << c.name;
+    EXPECT_EQ(rope.chunk_count(), 2u) << c.name;  // "a" "cdef"
+    EXPECT_EQ(rope.id_at_entity(1)->counter, 2) << c.name;
+    EXPECT_EQ(rope.id_at_entity(4)->counter, 5) << c.name;
+
+    // Another peer's text after the tail does not continue it: "a" "c" "de".
+    Typist u(2);
+    RichtextRope other;
+    other.insert(0, u.chunk("abc"));
+    other.insert(3, t.chunk("de"));
+    c.remove(other, 1, 1);
+    EXPECT_EQ(other.to_string(), "acde") << c.name;
+    EXPECT_EQ(other.chunk_count(), 3u) << c.name;
+  }
+}
+
 // Backspace, forward delete and ranges cut where the leaf cache points agree with the general
 // drain character for character, anchors of a mark included, and the id lookup names the
 // character the model holds at each position.

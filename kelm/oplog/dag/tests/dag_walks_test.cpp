@@ -340,6 +340,35 @@ TEST(ChangeDag, PendingTransactionNode) {
   EXPECT_EQ(dag.next_lamport(dag.frontiers()), 7u);
 }
 
+// A node a reader held through a commit stays as it was while the next transactions grow their
+// own; runs at a version of two heads move the frontiers as a change does.
+TEST(ChangeDag, PendingNodesOfSuccessiveTransactionsAreTheirsAlone) {
+  ChangeDag dag;
+  dag.extend_pending_node({}, {A, 0}, 0, 2);
+  DagNodePtr held = dag.get_node({A, 1});
+  dag.handle_new_change({A, 0}, 0, 0, {}, 2, /*from_local=*/true);
+  for (Counter start : {2, 5}) {
+    dag.extend_pending_node(Frontiers::from_id({A, start - 1}), {A, start}, static_cast<Lamport>(start), 1);
+    dag.extend_pending_node(Frontiers::from_id({A, start}), {A, start + 1}, static_cast<Lamport>(start + 1), 2);
+    EXPECT_EQ(dag.get_node({A, start + 2})->cnt, start);
+    EXPECT_EQ(dag.get_node({A, start + 2})->deps, Frontiers::from_id({A, start - 1}));
+    dag.handle_new_change({A, start}, static_cast<Lamport>(start), 0, Frontiers::from_id({A, start - 1}), 3, true);
+  }
+  EXPECT_EQ(held->cnt, 0);
+  EXPECT_EQ(held->len, 2u);
+  EXPECT_EQ(dag.get_node({A, 7})->len, 8u);
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 8}}));
+
+  add(dag, {B, 0}, 2, {});
+  const Frontiers both{ID{A, 7}, ID{B, 1}};
+  ASSERT_EQ(dag.frontiers(), both);
+  dag.extend_pending_node(both, {A, 8}, 8, 1);
+  dag.extend_pending_node(Frontiers::from_id({A, 8}), {A, 9}, 9, 2);
+  EXPECT_EQ(dag.frontiers(), Frontiers::from_id({A, 10}));
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 11}, {B, 2}}));
+  EXPECT_EQ(dag.get_node({A, 10})->deps, both);
+}
+
 #ifndef __EMSCRIPTEN__
 TEST(ChangeDagDeathTest, PendingNodeMisuseStopsWithItsText) {
   struct Case {
