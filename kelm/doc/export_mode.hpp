@@ -38,6 +38,11 @@ struct ExportSnapshotAt {
 using ExportMode = std::variant<ExportSnapshot, ExportUpdates, ExportUpdatesInRange, ExportShallowSnapshot,
                                 ExportStateOnly, ExportSnapshotAt>;
 
+// The mode as diagnostics name it: "Snapshot", "Updates { from: VersionVector({1: 3}) }",
+// "UpdatesInRange { spans: [...] }", "ShallowSnapshot(...)", "StateOnly(None)",
+// "SnapshotAt { version: ... }".
+std::string debug_string(const ExportMode& mode);
+
 // The engine's error as an export reports it.
 KelmEncodeError encode_error_from_engine_error(const KelmError& error);
 

@@ -22,6 +22,12 @@
 // leaves their names registered in the arena: a handler taken on another thread meanwhile may
 // already hold such an index, and it must never come to name a container registered later. The
 // names hold no state, so nothing the document shows or exports carries them.
+//
+// An import's events go out once the transaction slot is free again, not while the importing
+// thread still holds it: a subscriber that edits the document takes the slot for its edit and
+// would otherwise wait on itself for ever. An import from inside such a subscriber is therefore
+// taken like any other (its events wait for the current one's), not refused as one made inside
+// a transaction.
 #include "kelm/doc/kelm_doc.hpp"
 
 #include <algorithm>
@@ -187,6 +193,8 @@ base::Result<void, KelmError> KelmDoc::renew_peer_id() {
 }
 
 base::Result<Bytes, KelmError> KelmDoc::export_updates(const VersionVector& from) const {
+  const DiagnosticSpan span(kDocumentSpanTarget, "export", DiagnosticLevel::Info,
+                            [&] { return DiagnosticFields{{"mode", debug_string(ExportMode(ExportUpdates{from}))}}; });
   return after_commit([&](std::vector<DocEvent>&) -> base::Result<Bytes, KelmError> {
     std::lock_guard lock(core_->state_lock());
     const OpLog& log = core_->oplog_locked();
@@ -195,7 +203,8 @@ base::Result<Bytes, KelmError> KelmDoc::export_updates(const VersionVector& from
 }
 
 template <class Step>
-auto KelmDoc::after_commit(Step step) const -> decltype(step(std::declval<std::vector<DocEvent>&>())) {
+auto KelmDoc::after_commit(Step step, std::string_view step_span) const
+    -> decltype(step(std::declval<std::vector<DocEvent>&>())) {
   // A subscriber that throws is held until the step ran, its events went out and the pending
   // transaction is open again, then rethrown: nothing is skipped on its account.
   PanicSlot panic;
@@ -203,9 +212,13 @@ auto KelmDoc::after_commit(Step step) const -> decltype(step(std::declval<std::v
   std::optional<decltype(step(events))> result;
   // From inside an edit or a commit subscriber the slot is this thread's already.
   HeldAfterCommit held = commit_then_hold(core_, panic);
-  panic.guard([&] { result.emplace(step(events)); });
-  if (held.slot) held.slot->release();
-  panic.guard([&] { core_->deliver(events, std::nullopt); });
+  {
+    std::optional<DiagnosticSpan> span;
+    if (!step_span.empty()) span.emplace(kDocumentSpanTarget, step_span, DiagnosticLevel::Info);
+    panic.guard([&] { result.emplace(step(events)); });
+    if (held.slot) held.slot->release();
+    panic.guard([&] { core_->deliver(events, std::nullopt); });
+  }
   panic.guard([&] { renew_txn_if_auto_commit(core_, std::move(held.carried)); });
   panic.raise();
   return std::move(*result);
@@ -240,7 +253,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::strin
     // imported and its events go out, and the import still fails.
     if (status->depends_on_trimmed) return base::Err(KelmError::import_updates_that_depends_on_outdated_version());
     return status;
-  });
+  }, "_import_with_input");
 }
 
 base::Result<ImportStatus, KelmError> KelmDoc::import_parts_locked(const BlobParts& parts) {
@@ -655,6 +668,8 @@ bool KelmDoc::is_editable() const {
 }
 
 base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob(const ExportMode& mode) const {
+  const DiagnosticSpan span(kDocumentSpanTarget, "export", DiagnosticLevel::Info,
+                            [&] { return DiagnosticFields{{"mode", debug_string(mode)}}; });
   return after_commit([&](std::vector<DocEvent>&) -> base::Result<Bytes, KelmEncodeError> {
     WF_TRY(Bytes blob, export_blob_locked(mode));
     // A block found unreadable while the blob was written may have been left out of it.

@@ -170,9 +170,11 @@ class KelmDoc {
   H root(std::string_view name, ContainerType type) const;
   // Commits the pending transaction and runs step with the transaction slot held, so that no
   // edit comes between; the events step leaves are delivered after the slot is released, and
-  // in auto-commit mode the pending transaction opens again.
+  // in auto-commit mode the pending transaction opens again. A step_span names the diagnostics
+  // span around the step and its delivery.
   template <class Step>
-  auto after_commit(Step step) const -> decltype(step(std::declval<std::vector<DocEvent>&>()));
+  auto after_commit(Step step, std::string_view step_span = {}) const
+      -> decltype(step(std::declval<std::vector<DocEvent>&>()));
   base::Result<Bytes, KelmEncodeError> export_blob_locked(const ExportMode& mode) const;
   // Under the lock: the state moved to `to`, all or nothing; the events it records.
   base::Result<void, KelmError> move_state_locked(const Frontiers& to, TriggerKind by);

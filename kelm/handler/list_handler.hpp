@@ -6,7 +6,9 @@
 //
 // A detached list given a transaction refuses the edit with MisuseDetachedContainer, after the
 // position checks ("with_state" for a movable list's insert, after its value guard too); an empty
-// delete through a transaction succeeds wherever it starts.
+// delete through a transaction succeeds wherever it starts. A plain empty delete of a detached
+// list is not taken as unchecked: its start must lie within the items (OutOfBound otherwise),
+// as for any other delete of a detached list.
 // A movable list reads like a list and also moves its elements and replaces their values; child
 // containers go in at its end only (all that copying a detached movable list needs).
 #pragma once

@@ -91,6 +91,7 @@ base::Result<HeldSlot, KelmError> take_slot_for_commit(const DocCoreRef& doc, Pa
 
 std::optional<CommitOptions> commit_pending(const DocCoreRef& doc, const CommitOptions& options,
                                             bool keep_carried) {
+  DiagnosticSpan span(kDocumentSpanTarget, "commit_internal", DiagnosticLevel::Info);
   if (!doc->auto_commit()) return std::nullopt;
   // The first exception of a subscriber waits until the commit is done and the slot free.
   PanicSlot panic;
@@ -120,6 +121,7 @@ std::optional<CommitOptions> commit_pending(const DocCoreRef& doc, const CommitO
 }
 
 HeldAfterCommit commit_then_hold(const DocCoreRef& doc, PanicSlot& panic) {
+  DiagnosticSpan span(kDocumentSpanTarget, "commit_internal", DiagnosticLevel::Info);
   HeldAfterCommit held;
   for (;;) {
     auto slot = take_slot_for_commit(doc, panic);

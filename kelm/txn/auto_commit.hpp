@@ -16,12 +16,17 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/subscriber/panic_slot.hpp"
 #include "kelm/txn/commit_options.hpp"
 #include "kelm/txn/transaction.hpp"
 
 namespace kelm {
+
+// The diagnostics target of the document's own spans ("commit_internal", "_import_with_input",
+// "export"): events emitted inside them, a subscriber's included, carry them.
+inline constexpr std::string_view kDocumentSpanTarget = "kelm_internal::kelm";
 
 // The held transaction slot of a document, marked as this thread's while held.
 class HeldSlot {
