@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +58,55 @@ bool no_block_parsed(const KelmDoc& doc) {
     if (content != BlockContent::Bytes) return false;
   }
   return true;
+}
+
+struct Query {
+  const char* name;
+  std::function<std::string(const ChangeDag&, ID, ID)> ask;
+};
+
+template <typename T>
+std::string opt(const std::optional<T>& v) {
+  return v ? debug_string(*v) : std::string("none");
+}
+
+// Every query the graph answers, on a pair of ids.
+const std::vector<Query>& dag_queries() {
+  static const std::vector<Query> queries = {
+      {"get_node",
+       [](const ChangeDag& d, ID x, ID) {
+         DagNodePtr n = d.get_node(x);
+         // Node shapes may differ (a built graph extends nodes across blocks); what they hold may not.
+         return n ? std::to_string(n->contains(x)) + " " + std::to_string(n->lamport_of(x.counter)) : std::string("none");
+       }},
+      {"lamport_of",
+       [](const ChangeDag& d, ID x, ID) {
+         auto l = d.lamport_of(x);
+         return l ? std::to_string(*l) : std::string("none");
+       }},
+      {"vv_of_id", [](const ChangeDag& d, ID x, ID) { return opt(d.vv_of_id(x)); }},
+      {"id_in_history",
+       [](const ChangeDag& d, ID x, ID y) {
+         auto r = d.id_in_history(x, y);
+         return r ? std::to_string(*r) : std::string("none");
+       }},
+      {"frontiers_to_vv", [](const ChangeDag& d, ID x, ID y) { return opt(d.frontiers_to_vv(Frontiers{x, y})); }},
+      {"shrink_frontiers",
+       [](const ChangeDag& d, ID x, ID y) {
+         auto f = d.shrink_frontiers(Frontiers{x, y});
+         return f ? debug_string(*f) : f.error().to_string();
+       }},
+      {"vv_to_frontiers",
+       [](const ChangeDag& d, ID x, ID y) {
+         auto vv = d.frontiers_to_vv(Frontiers{x, y});
+         if (!vv) return std::string("none");
+         auto f = d.vv_to_frontiers(*vv);
+         return f ? debug_string(*f) : f.error().to_string();
+       }},
+      {"is_before_shallow_start",
+       [](const ChangeDag& d, ID x, ID) { return std::to_string(d.is_before_shallow_start(Frontiers::from_id(x))); }},
+  };
+  return queries;
 }
 
 TEST(LazyGraphLoad, QueriesBuildOnlyTheBlocksTheyReach) {
@@ -142,46 +192,7 @@ TEST(LazyGraphLoad, EveryQueryAnswersAsTheWholeGraph) {
   ASSERT_TRUE(eager.import(h.updates).ok());
   const std::vector<ID> ids = {ID{1, 0}, ID{1, h.fork.counter / 2}, h.fork, ID{1, h.fork.counter + 1},
                                ID{1, h.peer1_end - 1}, ID{9, 0}, ID{9, 3}, ID{1, h.peer1_end}, ID{9, 400}};
-  struct Query {
-    const char* name;
-    std::function<std::string(const ChangeDag&, ID, ID)> ask;
-  };
-  auto opt = [](const auto& v) { return v ? debug_string(*v) : std::string("none"); };
-  const Query queries[] = {
-      {"get_node",
-       [](const ChangeDag& d, ID x, ID) {
-         DagNodePtr n = d.get_node(x);
-         // Node shapes may differ (a built graph extends nodes across blocks); what they hold may not.
-         return n ? std::to_string(n->contains(x)) + " " + std::to_string(n->lamport_of(x.counter)) : std::string("none");
-       }},
-      {"lamport_of",
-       [](const ChangeDag& d, ID x, ID) {
-         auto l = d.lamport_of(x);
-         return l ? std::to_string(*l) : std::string("none");
-       }},
-      {"vv_of_id", [&](const ChangeDag& d, ID x, ID) { return opt(d.vv_of_id(x)); }},
-      {"id_in_history",
-       [](const ChangeDag& d, ID x, ID y) {
-         auto r = d.id_in_history(x, y);
-         return r ? std::to_string(*r) : std::string("none");
-       }},
-      {"frontiers_to_vv", [&](const ChangeDag& d, ID x, ID y) { return opt(d.frontiers_to_vv(Frontiers{x, y})); }},
-      {"shrink_frontiers",
-       [](const ChangeDag& d, ID x, ID y) {
-         auto f = d.shrink_frontiers(Frontiers{x, y});
-         return f ? debug_string(*f) : f.error().to_string();
-       }},
-      {"vv_to_frontiers",
-       [&](const ChangeDag& d, ID x, ID y) {
-         auto vv = d.frontiers_to_vv(Frontiers{x, y});
-         if (!vv) return std::string("none");
-         auto f = d.vv_to_frontiers(*vv);
-         return f ? debug_string(*f) : f.error().to_string();
-       }},
-      {"is_before_shallow_start",
-       [](const ChangeDag& d, ID x, ID) { return std::to_string(d.is_before_shallow_start(Frontiers::from_id(x))); }},
-  };
-  for (const Query& q : queries) {
+  for (const Query& q : dag_queries()) {
     for (ID x : ids) {
       for (ID y : ids) {
         SCOPED_TRACE(std::string(q.name) + " " + to_string(x) + " " + to_string(y));
@@ -206,7 +217,7 @@ TEST(LazyGraphLoad, CheckoutAndExportAnswerAsTheWholeGraph) {
     SCOPED_TRACE(debug_string(at));
     KelmDoc lazy(5);
     ASSERT_TRUE(lazy.import(h.snapshot).ok());
-    ASSERT_TRUE(lazy.checkout(at).ok());
+    { auto c = lazy.checkout(at); ASSERT_TRUE(c.ok()) << c.error().to_string(); }
     ASSERT_TRUE(eager.checkout(at).ok());
     EXPECT_EQ(*lazy.get_deep_value(), *eager.get_deep_value());
     ASSERT_TRUE(eager.checkout_to_latest().ok());
