@@ -110,9 +110,7 @@ class OpLog {
   // used: that lookup fails and the store records the failure.
   base::Result<ImportStatus, KelmError> load_snapshot_history(BytesView table);
   // The same for the table of a trimmed history (a shallow snapshot's): its start version comes
-  // with the table, and the refusals are those of load_trimmed_history. Shallow snapshots still
-  // load through load_trimmed_history: a document loaded through this refuses checkouts inside
-  // its kept history (its root's version disagrees with the graph's), not yet tracked down.
+  // with the table, and its refusals are load_trimmed_history's.
   base::Result<ImportStatus, KelmError> load_shallow_snapshot_history(BytesView table);
   // Back to an empty op log with its configuration and arena; no scope may be open.
   void reset_to_empty();

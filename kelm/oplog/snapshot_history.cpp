@@ -12,6 +12,14 @@
 // where it started). Left to trust, as a graph loaded lazily must: that a change naming only
 // other peers' ops holds its own peer's previous op through them, and that no stored frontier
 // lies in the history of another (each needs walks through the whole graph).
+//
+// A trimmed history (a shallow snapshot's) loads the same way, its start version coming with the
+// table: each peer's blocks begin at its first kept op, the changes that start the kept history
+// name only trimmed ops, and a dep in the trimmed part bounds a lamport from below. Departures
+// from loading its changes one by one (load_trimmed_history), for the same reason as above:
+// a stored lamport below what its kept deps give refuses the snapshot rather than being raised
+// (our writer never stores one), and a block whose ops do not decode is found at first use, as
+// for a whole snapshot, not at load.
 #include <algorithm>
 #include <map>
 #include <tuple>

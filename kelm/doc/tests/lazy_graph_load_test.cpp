@@ -217,7 +217,7 @@ TEST(LazyGraphLoad, CheckoutAndExportAnswerAsTheWholeGraph) {
     SCOPED_TRACE(debug_string(at));
     KelmDoc lazy(5);
     ASSERT_TRUE(lazy.import(h.snapshot).ok());
-    { auto c = lazy.checkout(at); ASSERT_TRUE(c.ok()) << c.error().to_string(); }
+    ASSERT_TRUE(lazy.checkout(at).ok());
     ASSERT_TRUE(eager.checkout(at).ok());
     EXPECT_EQ(*lazy.get_deep_value(), *eager.get_deep_value());
     ASSERT_TRUE(eager.checkout_to_latest().ok());
@@ -230,6 +230,85 @@ TEST(LazyGraphLoad, CheckoutAndExportAnswerAsTheWholeGraph) {
     ASSERT_TRUE(back.import(*from_lazy).ok());
     EXPECT_EQ(*back.get_deep_value(), *eager.get_deep_value());
   }
+}
+
+// A shallow snapshot (history trimmed at peer 1's op just past the fork) loads the same way: no
+// node at first, and every query, walk, checkout and export answers as once its kept history is
+// built whole; checkouts and exports inside the kept history answer as the full history does.
+TEST(LazyGraphLoad, ShallowSnapshotLoadsOnDemandAndAnswersAsBuiltWhole) {
+  const History h = two_peers();
+  KelmDoc full(5);
+  ASSERT_TRUE(full.import(h.updates).ok());
+  const ID start{1, h.fork.counter + 1};
+  const Bytes shallow = *full.export_blob(ExportShallowSnapshot{Frontiers::from_id(start)});
+  auto load = [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(shallow).ok()); };
+  KelmDoc built(5);
+  load(built);
+  with_dag(built, [&](const ChangeDag& d) {
+    // Opening reads the root's side of the history only: peer 1's oldest kept blocks stay unbuilt.
+    const std::size_t at_open = d.node_count();
+    EXPECT_GT(d.unparsed_vv().get_or_zero(9), 0);
+    (void)d.dump();  // builds every block
+    EXPECT_GT(d.node_count(), at_open);
+    EXPECT_TRUE(d.unparsed_vv().empty());
+    EXPECT_TRUE(d.pending_dep_points().empty());
+  });
+  const std::vector<ID> ids = {ID{1, 0}, h.fork, start, ID{1, start.counter + 1}, ID{1, (start.counter + h.peer1_end) / 2},
+                               ID{1, h.peer1_end - 1}, ID{9, 0}, ID{1, h.peer1_end}};
+  for (const Query& q : dag_queries()) {
+    for (ID x : ids) {
+      for (ID y : ids) {
+        SCOPED_TRACE(std::string(q.name) + " " + to_string(x) + " " + to_string(y));
+        KelmDoc lazy(5);
+        load(lazy);
+        EXPECT_EQ(with_dag(lazy, [&](const ChangeDag& d) { return q.ask(d, x, y); }),
+                  with_dag(built, [&](const ChangeDag& d) { return q.ask(d, x, y); }));
+      }
+    }
+  }
+  EXPECT_EQ(with_dag(built, [](const ChangeDag& d) { return d.dump(); }),
+            [&] {
+              KelmDoc again(5);
+              load(again);
+              return with_dag(again, [](const ChangeDag& d) { return d.dump(); });
+            }());
+  // Checkout and export from a fresh load, against a load whose graph was built whole first;
+  // where the shallow document can build the version, against the full history too.
+  const Frontiers versions[] = {Frontiers::from_id(start), Frontiers::from_id(ID{1, start.counter + 5}),
+                                Frontiers{ID{9, 6}, ID{1, start.counter + 5}},
+                                Frontiers{ID{9, 6}, ID{1, (start.counter + h.peer1_end) / 2}},
+                                Frontiers{ID{9, 6}, ID{1, h.peer1_end - 1}}};
+  auto checkout_outcome = [](KelmDoc& doc, const Frontiers& at) {
+    auto moved = doc.checkout(at);
+    return moved.ok() ? debug_string(*doc.get_deep_value()) : moved.error().to_string();
+  };
+  int built_versions = 0;
+  for (const Frontiers& at : versions) {
+    SCOPED_TRACE(debug_string(at));
+    KelmDoc lazy(5);
+    load(lazy);
+    KelmDoc whole(5);
+    load(whole);
+    with_dag(whole, [](const ChangeDag& d) { return d.dump(); });
+    const std::string outcome = checkout_outcome(lazy, at);
+    EXPECT_EQ(outcome, checkout_outcome(whole, at));
+    if (lazy.state_frontiers() == at) {
+      ++built_versions;
+      ASSERT_TRUE(full.checkout(at).ok());
+      EXPECT_EQ(*lazy.get_deep_value(), *full.get_deep_value());
+      ASSERT_TRUE(full.checkout_to_latest().ok());
+    }
+    KelmDoc fresh(5);
+    load(fresh);
+    auto vv = with_dag(full, [&](const ChangeDag& d) { return d.frontiers_to_vv(at); });
+    auto from_lazy = fresh.export_updates(*vv);
+    ASSERT_TRUE(from_lazy.ok());
+    KelmDoc back(6);
+    ASSERT_TRUE(back.import(*full.export_blob(ExportSnapshotAt{at})).ok());
+    ASSERT_TRUE(back.import(*from_lazy).ok());
+    EXPECT_EQ(*back.get_deep_value(), *full.get_deep_value());
+  }
+  EXPECT_GT(built_versions, 0);
 }
 
 }  // namespace kelm::lazy_graph_load_test
