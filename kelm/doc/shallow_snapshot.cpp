@@ -250,22 +250,29 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_shallow_snapshot_locked(By
                                                                               const SnapshotSectionViews& sections) {
   OpLog& log = core_->oplog_locked();
   DocumentState& state = core_->doc_state_locked();
-  SharedArenaTable table(core_->arena());
-  WF_TRY(DecodedOplog decoded, decode_oplog_with_start(body, log.store(), table));
-  if (!decoded.start_version) {
+  (void)body;  // the sections are split from it already
+  // The kept history stays encoded, as a whole snapshot's does: its blocks are parsed when a
+  // change in them is first needed.
+  if (sections.oplog_bytes.empty()) {
     return base::Err(KelmError::decode_error("decode_snapshot: the shallow root does not match the start of the history"));
   }
+  auto loaded = log.load_shallow_snapshot_history(sections.oplog_bytes);
+  if (!loaded) return loaded.failure();
   // The history names the root; a root table that names another, or none, is kept with it.
-  const Frontiers root = decoded.start_version->second;
-  WF_TRY(KeptRootTable kept, keep_root_table(sections.shallow_root_state_bytes, root));
+  const Frontiers root = log.dag().shallow_start_frontiers();
+  auto kept_table = keep_root_table(sections.shallow_root_state_bytes, root);
+  if (!kept_table) {
+    log.reset_to_empty();
+    return kept_table.failure();
+  }
+  KeptRootTable kept = std::move(kept_table).value();
   log.begin_scope();
-  auto loaded = log.load_trimmed_history(decoded.start_version->first, root, std::move(decoded.changes));
   auto refuse = [&](KelmError error) -> base::Result<ImportStatus, KelmError> {
     state.clear();
     log.abandon_scope();
+    log.reset_to_empty();
     return base::Err(std::move(error));
   };
-  if (!loaded) return refuse(loaded.error());
   // Without a state table the state is the root's, and the kept history is replayed onto it.
   const bool replay = !sections.state_bytes && !(log.frontiers() == root);
   // The whole state comes with the snapshot: the root table, overlaid by what changed since.

@@ -109,6 +109,9 @@ class OpLog {
   // empty. A block whose ops do not decode is found when first
   // used: that lookup fails and the store records the failure.
   base::Result<ImportStatus, KelmError> load_snapshot_history(BytesView table);
+  // The same for the table of a trimmed history (a shallow snapshot's): its start version comes
+  // with the table, and its refusals are load_trimmed_history's.
+  base::Result<ImportStatus, KelmError> load_shallow_snapshot_history(BytesView table);
   // Back to an empty op log with its configuration and arena; no scope may be open.
   void reset_to_empty();
   // The changes held back for a missing dependency, taken out whole (the op log then holds
@@ -129,6 +132,7 @@ class OpLog {
   std::string dump() const;
 
  private:
+  base::Result<ImportStatus, KelmError> load_stored_history(BytesView table, bool trimmed);
   // Hands the configured merge interval (or the shared setting) to the change store.
   void apply_merge_interval();
   enum class ChangeClass { AlreadyKnown, Ready, MissingDependency, DependsOnTrimmed };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +58,55 @@ bool no_block_parsed(const KelmDoc& doc) {
     if (content != BlockContent::Bytes) return false;
   }
   return true;
+}
+
+struct Query {
+  const char* name;
+  std::function<std::string(const ChangeDag&, ID, ID)> ask;
+};
+
+template <typename T>
+std::string opt(const std::optional<T>& v) {
+  return v ? debug_string(*v) : std::string("none");
+}
+
+// Every query the graph answers, on a pair of ids.
+const std::vector<Query>& dag_queries() {
+  static const std::vector<Query> queries = {
+      {"get_node",
+       [](const ChangeDag& d, ID x, ID) {
+         DagNodePtr n = d.get_node(x);
+         // Node shapes may differ (a built graph extends nodes across blocks); what they hold may not.
+         return n ? std::to_string(n->contains(x)) + " " + std::to_string(n->lamport_of(x.counter)) : std::string("none");
+       }},
+      {"lamport_of",
+       [](const ChangeDag& d, ID x, ID) {
+         auto l = d.lamport_of(x);
+         return l ? std::to_string(*l) : std::string("none");
+       }},
+      {"vv_of_id", [](const ChangeDag& d, ID x, ID) { return opt(d.vv_of_id(x)); }},
+      {"id_in_history",
+       [](const ChangeDag& d, ID x, ID y) {
+         auto r = d.id_in_history(x, y);
+         return r ? std::to_string(*r) : std::string("none");
+       }},
+      {"frontiers_to_vv", [](const ChangeDag& d, ID x, ID y) { return opt(d.frontiers_to_vv(Frontiers{x, y})); }},
+      {"shrink_frontiers",
+       [](const ChangeDag& d, ID x, ID y) {
+         auto f = d.shrink_frontiers(Frontiers{x, y});
+         return f ? debug_string(*f) : f.error().to_string();
+       }},
+      {"vv_to_frontiers",
+       [](const ChangeDag& d, ID x, ID y) {
+         auto vv = d.frontiers_to_vv(Frontiers{x, y});
+         if (!vv) return std::string("none");
+         auto f = d.vv_to_frontiers(*vv);
+         return f ? debug_string(*f) : f.error().to_string();
+       }},
+      {"is_before_shallow_start",
+       [](const ChangeDag& d, ID x, ID) { return std::to_string(d.is_before_shallow_start(Frontiers::from_id(x))); }},
+  };
+  return queries;
 }
 
 TEST(LazyGraphLoad, QueriesBuildOnlyTheBlocksTheyReach) {
@@ -142,46 +192,7 @@ TEST(LazyGraphLoad, EveryQueryAnswersAsTheWholeGraph) {
   ASSERT_TRUE(eager.import(h.updates).ok());
   const std::vector<ID> ids = {ID{1, 0}, ID{1, h.fork.counter / 2}, h.fork, ID{1, h.fork.counter + 1},
                                ID{1, h.peer1_end - 1}, ID{9, 0}, ID{9, 3}, ID{1, h.peer1_end}, ID{9, 400}};
-  struct Query {
-    const char* name;
-    std::function<std::string(const ChangeDag&, ID, ID)> ask;
-  };
-  auto opt = [](const auto& v) { return v ? debug_string(*v) : std::string("none"); };
-  const Query queries[] = {
-      {"get_node",
-       [](const ChangeDag& d, ID x, ID) {
-         DagNodePtr n = d.get_node(x);
-         // Node shapes may differ (a built graph extends nodes across blocks); what they hold may not.
-         return n ? std::to_string(n->contains(x)) + " " + std::to_string(n->lamport_of(x.counter)) : std::string("none");
-       }},
-      {"lamport_of",
-       [](const ChangeDag& d, ID x, ID) {
-         auto l = d.lamport_of(x);
-         return l ? std::to_string(*l) : std::string("none");
-       }},
-      {"vv_of_id", [&](const ChangeDag& d, ID x, ID) { return opt(d.vv_of_id(x)); }},
-      {"id_in_history",
-       [](const ChangeDag& d, ID x, ID y) {
-         auto r = d.id_in_history(x, y);
-         return r ? std::to_string(*r) : std::string("none");
-       }},
-      {"frontiers_to_vv", [&](const ChangeDag& d, ID x, ID y) { return opt(d.frontiers_to_vv(Frontiers{x, y})); }},
-      {"shrink_frontiers",
-       [](const ChangeDag& d, ID x, ID y) {
-         auto f = d.shrink_frontiers(Frontiers{x, y});
-         return f ? debug_string(*f) : f.error().to_string();
-       }},
-      {"vv_to_frontiers",
-       [&](const ChangeDag& d, ID x, ID y) {
-         auto vv = d.frontiers_to_vv(Frontiers{x, y});
-         if (!vv) return std::string("none");
-         auto f = d.vv_to_frontiers(*vv);
-         return f ? debug_string(*f) : f.error().to_string();
-       }},
-      {"is_before_shallow_start",
-       [](const ChangeDag& d, ID x, ID) { return std::to_string(d.is_before_shallow_start(Frontiers::from_id(x))); }},
-  };
-  for (const Query& q : queries) {
+  for (const Query& q : dag_queries()) {
     for (ID x : ids) {
       for (ID y : ids) {
         SCOPED_TRACE(std::string(q.name) + " " + to_string(x) + " " + to_string(y));
@@ -219,6 +230,85 @@ TEST(LazyGraphLoad, CheckoutAndExportAnswerAsTheWholeGraph) {
     ASSERT_TRUE(back.import(*from_lazy).ok());
     EXPECT_EQ(*back.get_deep_value(), *eager.get_deep_value());
   }
+}
+
+// A shallow snapshot (history trimmed at peer 1's op just past the fork) loads the same way: no
+// node at first, and every query, walk, checkout and export answers as once its kept history is
+// built whole; checkouts and exports inside the kept history answer as the full history does.
+TEST(LazyGraphLoad, ShallowSnapshotLoadsOnDemandAndAnswersAsBuiltWhole) {
+  const History h = two_peers();
+  KelmDoc full(5);
+  ASSERT_TRUE(full.import(h.updates).ok());
+  const ID start{1, h.fork.counter + 1};
+  const Bytes shallow = *full.export_blob(ExportShallowSnapshot{Frontiers::from_id(start)});
+  auto load = [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(shallow).ok()); };
+  KelmDoc built(5);
+  load(built);
+  with_dag(built, [&](const ChangeDag& d) {
+    // Opening reads the root's side of the history only: peer 1's oldest kept blocks stay unbuilt.
+    const std::size_t at_open = d.node_count();
+    EXPECT_GT(d.unparsed_vv().get_or_zero(9), 0);
+    (void)d.dump();  // builds every block
+    EXPECT_GT(d.node_count(), at_open);
+    EXPECT_TRUE(d.unparsed_vv().empty());
+    EXPECT_TRUE(d.pending_dep_points().empty());
+  });
+  const std::vector<ID> ids = {ID{1, 0}, h.fork, start, ID{1, start.counter + 1}, ID{1, (start.counter + h.peer1_end) / 2},
+                               ID{1, h.peer1_end - 1}, ID{9, 0}, ID{1, h.peer1_end}};
+  for (const Query& q : dag_queries()) {
+    for (ID x : ids) {
+      for (ID y : ids) {
+        SCOPED_TRACE(std::string(q.name) + " " + to_string(x) + " " + to_string(y));
+        KelmDoc lazy(5);
+        load(lazy);
+        EXPECT_EQ(with_dag(lazy, [&](const ChangeDag& d) { return q.ask(d, x, y); }),
+                  with_dag(built, [&](const ChangeDag& d) { return q.ask(d, x, y); }));
+      }
+    }
+  }
+  EXPECT_EQ(with_dag(built, [](const ChangeDag& d) { return d.dump(); }),
+            [&] {
+              KelmDoc again(5);
+              load(again);
+              return with_dag(again, [](const ChangeDag& d) { return d.dump(); });
+            }());
+  // Checkout and export from a fresh load, against a load whose graph was built whole first;
+  // where the shallow document can build the version, against the full history too.
+  const Frontiers versions[] = {Frontiers::from_id(start), Frontiers::from_id(ID{1, start.counter + 5}),
+                                Frontiers{ID{9, 6}, ID{1, start.counter + 5}},
+                                Frontiers{ID{9, 6}, ID{1, (start.counter + h.peer1_end) / 2}},
+                                Frontiers{ID{9, 6}, ID{1, h.peer1_end - 1}}};
+  auto checkout_outcome = [](KelmDoc& doc, const Frontiers& at) {
+    auto moved = doc.checkout(at);
+    return moved.ok() ? debug_string(*doc.get_deep_value()) : moved.error().to_string();
+  };
+  int built_versions = 0;
+  for (const Frontiers& at : versions) {
+    SCOPED_TRACE(debug_string(at));
+    KelmDoc lazy(5);
+    load(lazy);
+    KelmDoc whole(5);
+    load(whole);
+    with_dag(whole, [](const ChangeDag& d) { return d.dump(); });
+    const std::string outcome = checkout_outcome(lazy, at);
+    EXPECT_EQ(outcome, checkout_outcome(whole, at));
+    if (lazy.state_frontiers() == at) {
+      ++built_versions;
+      ASSERT_TRUE(full.checkout(at).ok());
+      EXPECT_EQ(*lazy.get_deep_value(), *full.get_deep_value());
+      ASSERT_TRUE(full.checkout_to_latest().ok());
+    }
+    KelmDoc fresh(5);
+    load(fresh);
+    auto vv = with_dag(full, [&](const ChangeDag& d) { return d.frontiers_to_vv(at); });
+    auto from_lazy = fresh.export_updates(*vv);
+    ASSERT_TRUE(from_lazy.ok());
+    KelmDoc back(6);
+    ASSERT_TRUE(back.import(*full.export_blob(ExportSnapshotAt{at})).ok());
+    ASSERT_TRUE(back.import(*from_lazy).ok());
+    EXPECT_EQ(*back.get_deep_value(), *full.get_deep_value());
+  }
+  EXPECT_GT(built_versions, 0);
 }
 
 }  // namespace kelm::lazy_graph_load_test

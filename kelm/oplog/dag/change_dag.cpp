@@ -87,7 +87,8 @@ void ChangeDag::load_blocks_down_to(ID id) const {
       insert_loaded_node(std::move(node));
     }
     const Counter first = nodes->front().cnt;
-    if (first <= 0) unparsed_vv_.remove(id.peer);
+    // A peer's blocks end at its first kept op.
+    if (first <= shallow_vv_.get_or_zero(id.peer)) unparsed_vv_.remove(id.peer);
     else unparsed_vv_.insert(id.peer, first);
     for (ID dep : deps) note_dep(dep);
   }
@@ -119,8 +120,8 @@ void ChangeDag::insert_loaded_node(DagNode node) const {
 }
 
 void ChangeDag::note_dep(ID dep) const {
-  if (break_at_dep(dep)) return;
-  // Not loaded yet (a dep in the trimmed history has no node at all).
+  if (shallow_vv_.includes_id(dep) || break_at_dep(dep)) return;
+  // Not loaded yet.
   if (dep.counter >= 0 && dep.counter < unparsed_vv_.get_or_zero(dep.peer)) pending_dep_points_.insert(dep);
 }
 
@@ -388,11 +389,20 @@ void ChangeDag::set_shallow_start(Frontiers start, VersionVector shallow_vv, Fro
 }
 
 void ChangeDag::init_from_snapshot(VersionVector vv, Frontiers frontiers, Lamport next_lamport,
-                                   std::int64_t max_timestamp, const DagNodeSource* source) {
+                                   std::int64_t max_timestamp, const DagNodeSource* source,
+                                   std::optional<ShallowStart> start) {
   if (!vv_.empty()) panic("assertion failed: self.vv.is_empty()");
   epoch_.renew();
   source_ = source;
-  unparsed_vv_ = vv;
+  unparsed_vv_ = {};
+  for (const auto& [peer, end] : vv) {
+    if (end > (start ? start->vv.get_or_zero(peer) : 0)) unparsed_vv_.insert(peer, end);
+  }
+  if (start) {
+    shallow_frontiers_ = std::move(start->frontiers);
+    shallow_vv_ = std::move(start->vv);
+    shallow_root_deps_ = std::move(start->root_deps);
+  }
   vv_ = std::move(vv);
   frontiers_ = std::move(frontiers);
   next_lamport_cache_ = next_lamport;

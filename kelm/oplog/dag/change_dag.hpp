@@ -74,6 +74,13 @@ class DagNodeSource {
   virtual base::Result<std::vector<DagNode>, KelmError> block_nodes_containing(ID id) const = 0;
 };
 
+// Where a trimmed history starts: its heads, its version, and the deps of the ops that begin it.
+struct ShallowStart {
+  Frontiers frontiers;
+  VersionVector vv;
+  Frontiers root_deps;
+};
+
 class ChangeDag {
  public:
   ChangeDag() = default;
@@ -109,8 +116,9 @@ class ChangeDag {
   // Fills this empty graph with a stored history of version (vv, frontiers), its next lamport and
   // largest timestamp, whose nodes source gives on demand; the source must outlive the graph
   // (or the next reset).
+  // A trimmed history's start comes with it: the source then holds no block below it.
   void init_from_snapshot(VersionVector vv, Frontiers frontiers, Lamport next_lamport, std::int64_t max_timestamp,
-                          const DagNodeSource* source);
+                          const DagNodeSource* source, std::optional<ShallowStart> start = std::nullopt);
   // The owner of the source moved: the graph reads from its new place.
   void move_source(const DagNodeSource* from, const DagNodeSource* to) {
     if (source_ == from) source_ = to;
