@@ -45,15 +45,6 @@ function showFile(pdf) {
   return JSON.stringify(s);
 }
 
-// The busy machine: loops in this session, as a run's own busy work would be. A loop in a session
-// of its own gets a scheduling group of its own, and on a kernel that was seen to keep a runnable
-// task of another group waiting for minutes, it could stall the whole run rather than load it.
-const loops = Array.from({ length: Number(opt.load) }, () => spawn("sh", ["-c", "while :; do :; done"], { stdio: "ignore" }));
-const endLoops = () => {
-  for (const loop of loops) loop.kill("SIGKILL");
-};
-process.on("exit", endLoops);
-
 // Every open is of a file of its own: a file already open would only bring its window forward.
 const show = join(root, "Show-1.wfx");
 writeFileSync(show, showFile(await linedScriptPdf(PAGES, 30, (p, n) => `Page ${p}, line ${n}: words of the script.`)));
@@ -65,6 +56,16 @@ const bridge = await startBridge(opt.bridge, {
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
 const browser = await launchChromium(chromium);
+// The busy machine for the opens (not for the browser's and the core's start, which they do not
+// measure): loops in this session, as a run's own busy work would be. A loop in a session
+// of its own gets a scheduling group of its own, and on a kernel that was seen to keep a runnable
+// task of another group waiting for minutes, it could stall the whole run rather than load it.
+const loops = Array.from({ length: Number(opt.load) }, () => spawn("sh", ["-c", "while :; do :; done"], { stdio: "ignore" }));
+const endLoops = () => {
+  for (const loop of loops) loop.kill("SIGKILL");
+};
+process.on("exit", endLoops);
+
 const opened = new Set();
 const openWindow = (path) => openShowWindow(bridge, path, opened, (ok, what) => {
   if (!ok) throw new Error(what);

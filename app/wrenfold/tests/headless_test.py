@@ -273,11 +273,20 @@ try:
     kept = sorted(saved["userSettingsByUsername"][saved["defaultUsername"]]["viewSettings"]["documentWindowStates"])
     check("Widgets" in kept and "Collaboration" not in kept, f"the open widgets window's state is saved, the collaboration window's not: {kept}")
     app.call("Document:1-Pdf", "plugin:window|close")
+    # The close is decided on a task of its own, after this call has answered: a probe that marked
+    # the document edited (as this wait once did) could reach it first on a starved machine, and
+    # the close then asked whether to drop the changes. So the wait is for the windows' own ends.
+    closing = ("Document:1-Pdf", "Collaboration:1", "Document:1-Widgets")
+    try:
+        for label in closing:
+            app.wait_for(lambda r, label=label: r["kind"] == "window" and r["op"] == "destroy" and r["label"] == label, 120)
+    except TimeoutError:
+        pass
+    gone = [label for label in closing if not window_ops(label, "destroy")]
     end = time.time() + 60
-    while "No document instance found for ID 1" not in app.call("Document:1-Pdf", "mark_document_edited_command").get("error", "") \
+    while "No document instance found for ID 1" not in app.call("Document:1-Pdf", "get_collaboration_role_command").get("error", "") \
             and time.time() < end:
         time.sleep(0.1)
-    gone = [label for label in ("Document:1-Pdf", "Collaboration:1", "Document:1-Widgets") if not window_ops(label, "destroy")]
     check(not gone, f"the document's windows all close with its script window (left open: {gone}; "
                     f"dialogs: {[d.get('title') for d in app.seen(lambda r: r['kind'] == 'dialog')][-3:]})")
     app.call("Document:2-Pdf", "new_window_with_file", {"file": third})

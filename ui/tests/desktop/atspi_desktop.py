@@ -3,6 +3,7 @@ the accessibility tree that WebKitGTK exposes (AT-SPI), pressing them with real 
 (xdotool), and reading pixels of screenshots (ImageMagick)."""
 import json, os, re, subprocess, time
 
+import numpy
 import pyatspi
 
 
@@ -207,18 +208,22 @@ def brightness_at(path, x, y):
     return int(out.strip())
 
 
-def pixels_near(path, box, colour, distance=40):
-    """How many pixels of the box (x, y, width, height) of a PNG lie within `distance` (per channel)
-    of the colour "#rrggbb"."""
+def pixels_of(path, box):
+    """The pixels of the box (x, y, width, height) of a PNG, as raw RGB bytes."""
     x, y, w, h = box
-    out = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "txt:-"],
-                         capture_output=True, text=True, check=True).stdout
-    want = [int(colour[i:i + 2], 16) for i in (1, 3, 5)]
-    count = 0
-    for m in re.finditer(r"#([0-9A-Fa-f]{6})", out):
-        got = [int(m.group(1)[i:i + 2], 16) for i in (0, 2, 4)]
-        count += all(abs(a - b) <= distance for a, b in zip(got, want))
-    return count
+    return subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+
+
+def pixels_near(path, box, colours, distance=40):
+    """How many pixels of the box (x, y, width, height) of a PNG lie within `distance` (per channel)
+    of each of the colours "#rrggbb", from one read of the picture. (ImageMagick's text listing of
+    a window's pixels, parsed here, took half a minute of CPU a window: a line per pixel.)"""
+    rgb = numpy.frombuffer(pixels_of(path, box), dtype=numpy.uint8).reshape(-1, 3).astype(numpy.int16)
+    counts = []
+    for colour in colours:
+        want = numpy.array([int(colour[i:i + 2], 16) for i in (1, 3, 5)], dtype=numpy.int16)
+        counts.append(int((numpy.abs(rgb - want) <= distance).all(axis=1).sum()))
+    return counts
 
 
 def run_program(argv, env, drive, check):

@@ -114,7 +114,7 @@ def script_pixels(path, *colours):
     raise_window(SCRIPT_TITLE)
     settled_screenshot(path)
     box = extents(window(SCRIPT_TITLE))
-    return [pixels_near(path, box, colour, distance=24) for colour in colours]
+    return pixels_near(path, box, colours, distance=24)
 
 
 def pick_colour(lighting, before):

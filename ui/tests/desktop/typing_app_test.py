@@ -10,8 +10,8 @@ view's scrollbars stand still in the seconds after it scrolled to show the edito
 
 WebKit hands a busy page its key presses one at a time and its pointer presses beside them, so
 there the click can come in ahead of the last keys. Busy loops beside the program (the fourth
-argument, 2 when it is not given) make the page busy. A screenshot after the click is kept in the
-folder of the third argument.
+argument, 2 when it is not given) make the page busy from the moment the script is shown. A
+screenshot after the click is kept in the folder of the third argument.
 
     typing_app_test.py WRENFOLD SHOW_FILE PDF_FILE SCREENSHOT_FOLDER [BUSY_LOOPS]
 """
@@ -19,7 +19,7 @@ import base64, os, shutil, subprocess, sys, tempfile, time
 
 import pyatspi
 
-from atspi_desktop import EDITED, Checks, click, edit_mode_show, extents, find, frames, holds_for, page_text, program_env, raise_window, run_program, screenshot, text_of, wait_for, walk
+from atspi_desktop import EDITED, Checks, click, edit_mode_show, extents, find, frames, holds_for, page_text, pixels_of, program_env, raise_window, run_program, screenshot, text_of, wait_for, walk
 
 WRENFOLD, SHOW, PDF, SHOTS = sys.argv[1:5]
 LOOPS = int(sys.argv[5]) if len(sys.argv) > 5 else 2
@@ -44,25 +44,24 @@ def main():
     with open(PDF, "rb") as f:
         edit_mode_show(SHOW, show, base64.b64encode(f.read()).decode())
     env = program_env(root)
-    loops = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(LOOPS)]
     try:
         run_program([WRENFOLD, show], env, drive, check)
     finally:
-        for loop in loops:
+        for loop in busy:
             loop.terminate()
             loop.wait(10)
         shutil.rmtree(root, ignore_errors=True)
     return check.summary()
 
 
-def pixels_of(path, box):
-    """The pixels of the box (x, y, width, height) of a PNG, as raw RGB bytes."""
-    x, y, w, h = box
-    return subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+# The busy loops, started once the script is shown: the program's start is not what they test,
+# and on two cores they took as much processor time as the start itself.
+busy = []
 
 
 def drive():
     wait_for("the script with its cues", lambda: "house to half" in page_text(window()) or None, timeout=120)
+    busy.extend(subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(LOOPS))
     raise_window(SCRIPT_TITLE)
     # An added cue opens for editing, the focus in its notes. The add button's tooltip, shown
     # while the pointer rests on the button, goes with the press and stays away while the pointer
