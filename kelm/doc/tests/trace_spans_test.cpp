@@ -71,14 +71,15 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
       {"an import of a change over one held",
        [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(first).ok()); },
        [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(second).ok()); },
-       {"insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])}",
-        "insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])} > handle_new_change{}",
-        "insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])} > change_store insert_change{id=2@7}",
-        "DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})}",
-        "DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > move_item{op_id=IdFull { peer: 7, "
+       {"_import_with_input{}",
+        "_import_with_input{} > insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])}",
+        "_import_with_input{} > insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])} > handle_new_change{}",
+        "_import_with_input{} > insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])} > change_store insert_change{id=2@7}",
+        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})}",
+        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > move_item{op_id=IdFull { peer: 7, "
         "lamport: 2, counter: 2 } deleted_id=0@7 from_pos=0 to_pos=1}",
-        "DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > " + kOrder,
-        "DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > " + kOrder + " > calculate_diff{}"}},
+        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > " + kOrder,
+        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > " + kOrder + " > calculate_diff{}"}},
       {"a checkout back over a move",
        [](KelmDoc& doc) {
          ASSERT_TRUE(push_two(doc).ok());
