@@ -70,8 +70,8 @@ void DiagnosticSpan::open(DiagnosticSpanRecord record) {
   if (observer) (*observer)(open_spans());
 }
 
-DiagnosticSpan::~DiagnosticSpan() {
-  if (open_ && !open_spans().empty()) open_spans().pop_back();
+void DiagnosticSpan::close() {
+  if (!open_spans().empty()) open_spans().pop_back();
 }
 
 void emit_error(std::string_view target, std::string message, DiagnosticFields fields) {

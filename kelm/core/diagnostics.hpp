@@ -70,12 +70,16 @@ class DiagnosticSpan {
   }
   DiagnosticSpan(std::string_view target, std::string_view name, DiagnosticLevel level)
       : DiagnosticSpan(target, name, level, [] { return DiagnosticFields{}; }) {}
-  ~DiagnosticSpan();
+  // Inline: a span that never opened (no sink) ends with one test.
+  ~DiagnosticSpan() {
+    if (open_) close();
+  }
   DiagnosticSpan(const DiagnosticSpan&) = delete;
   DiagnosticSpan& operator=(const DiagnosticSpan&) = delete;
 
  private:
   void open(DiagnosticSpanRecord record);
+  void close();
   bool open_ = false;
 };
 
