@@ -20,6 +20,11 @@ std::shared_ptr<const DiagnosticSink>& current_sink() {
 
 std::atomic<bool> sink_installed{false};
 
+std::shared_ptr<const DiagnosticSpanObserver>& current_observer() {
+  static std::shared_ptr<const DiagnosticSpanObserver> observer;
+  return observer;
+}
+
 std::vector<DiagnosticSpanRecord>& open_spans() {
   thread_local std::vector<DiagnosticSpanRecord> spans;
   return spans;
@@ -47,13 +52,26 @@ DiagnosticSink set_diagnostic_sink(DiagnosticSink sink) {
 
 bool diagnostics_enabled() { return sink_installed.load(std::memory_order_acquire); }
 
+DiagnosticSpanObserver set_diagnostic_span_observer(DiagnosticSpanObserver observer) {
+  auto next = observer ? std::make_shared<const DiagnosticSpanObserver>(std::move(observer)) : nullptr;
+  std::lock_guard lock(sink_mutex());
+  std::shared_ptr<const DiagnosticSpanObserver> previous = std::exchange(current_observer(), std::move(next));
+  return previous ? *previous : DiagnosticSpanObserver{};
+}
+
 void DiagnosticSpan::open(DiagnosticSpanRecord record) {
   open_spans().push_back(std::move(record));
   open_ = true;
+  std::shared_ptr<const DiagnosticSpanObserver> observer;
+  {
+    std::lock_guard lock(sink_mutex());
+    observer = current_observer();
+  }
+  if (observer) (*observer)(open_spans());
 }
 
-DiagnosticSpan::~DiagnosticSpan() {
-  if (open_ && !open_spans().empty()) open_spans().pop_back();
+void DiagnosticSpan::close() {
+  if (!open_spans().empty()) open_spans().pop_back();
 }
 
 void emit_error(std::string_view target, std::string message, DiagnosticFields fields) {

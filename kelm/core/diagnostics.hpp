@@ -55,6 +55,12 @@ void emit_info(std::string_view target, std::string message, DiagnosticFields fi
 // Whether a sink is installed (a cheap test for work done only to be reported).
 bool diagnostics_enabled();
 
+// Called on the opening thread each time a span opens while a sink is installed, with the spans
+// then open, the new one last (what an event emitted at that moment would carry). Gives back the
+// previous observer; an empty one observes nothing. Meant for tests and profilers.
+using DiagnosticSpanObserver = std::function<void(const std::vector<DiagnosticSpanRecord>&)>;
+DiagnosticSpanObserver set_diagnostic_span_observer(DiagnosticSpanObserver observer);
+
 // Opens a span on the calling thread for its own lifetime; spans nest and end in reverse order.
 class DiagnosticSpan {
  public:
@@ -64,12 +70,16 @@ class DiagnosticSpan {
   }
   DiagnosticSpan(std::string_view target, std::string_view name, DiagnosticLevel level)
       : DiagnosticSpan(target, name, level, [] { return DiagnosticFields{}; }) {}
-  ~DiagnosticSpan();
+  // Inline: a span that never opened (no sink) ends with one test.
+  ~DiagnosticSpan() {
+    if (open_) close();
+  }
   DiagnosticSpan(const DiagnosticSpan&) = delete;
   DiagnosticSpan& operator=(const DiagnosticSpan&) = delete;
 
  private:
   void open(DiagnosticSpanRecord record);
+  void close();
   bool open_ = false;
 };
 

@@ -5,12 +5,15 @@
 #include <string>
 #include <unordered_set>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/oplog/changes_between.hpp"
 #include "kelm/version/version_span_diff.hpp"
 
 namespace kelm {
 namespace {
+
+constexpr std::string_view kDiffCalcTarget = "kelm_internal::diff_calc";
 
 bool holds_kept_tracker(const ContainerCalculator& calc) {
   if (const auto* list = std::get_if<ListCalculator>(&calc)) return list->kept_version() != nullptr;
@@ -195,6 +198,9 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
     const Frontiers& to, const ShallowRootSeed* root, const SharedArena* arena, const ContainerFilter& filter) {
   CalculatedResults out;
   if (from_vv == to_vv) return out;
+  DiagnosticSpan span(kDiffCalcTarget, "DiffCalc", DiagnosticLevel::Info, [&] {
+    return DiagnosticFields{{"before", debug_string(from_vv)}, {"after", debug_string(to_vv)}};
+  });
   // An import that only adds to the state changes the containers of its new ops. Where each of
   // them keeps a tracker, a walk from any start would feed them only what they do not hold yet:
   // the walk takes the changes beyond what they all hold, and no start is looked for (whatever
@@ -324,6 +330,10 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
       NewContainerContext ctx{bring_back, depths, depth, arena};
       entry.last_use = uses_;
       const bool reset = reset_after_use || (importing_ && !holds_kept_tracker(entry.calculator));
+      DiagnosticSpan span(kDiffCalcTarget, "CalcDiff", DiagnosticLevel::Info, [&, at = idx] {
+        std::optional<ContainerID> id = arena ? arena->idx_to_id(at) : std::nullopt;
+        return DiagnosticFields{{"id", id ? debug_string(*id) : debug_string(at)}};
+      });
       WF_TRY_VOID(calculate_container_diff(entry.calculator, idx, oplog, info, ctx, root, reset, brought, results));
     }
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
@@ -33,6 +34,7 @@ base::Result<void, KelmError> MovableListCalculator::apply_change(const OpLog& o
 base::Result<std::pair<RawDiff, CalcMode>, KelmError> MovableListCalculator::calculate_diff(
     const OpLog& oplog, const DiffCalcVersionInfo& info, NewContainerContext& ctx) {
   if (!replay_) panic(std::string(kUnreachable) + ": calculate_diff before start_tracking");
+  DiagnosticSpan span("kelm_internal::diff_calc::movable_list", "calculate_diff", DiagnosticLevel::Info);
   auto report = [&](const KelmValue& v) {
     if (v.is_container()) report_new_container(ctx, v.as_container());
   };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kelm/container/richtext/tracker/tracker.hpp"
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/diff_calc/linear_deltas.hpp"
 #include "kelm/diff_calc/delta_order.hpp"
 #include "kelm/diff_calc/tracker_texts.hpp"
@@ -412,6 +413,12 @@ base::Result<void, KelmError> MovableListReplay::apply_one(const OpLog& oplog, c
       WF_TRY(std::optional<IdFull> source,
              history->element_position_at(oplog.store(), elem, tracker_.current_version()));
       if (!source) return base::Err(KelmError::decode_error("moved element should have a visible source position"));
+      DiagnosticSpan span("kelm_internal::diff_calc::movable_list", "move_item", DiagnosticLevel::Info, [&] {
+        return DiagnosticFields{{"op_id", debug_string(at)},
+                                {"deleted_id", debug_string(source->id())},
+                                {"from_pos", std::to_string(move->from)},
+                                {"to_pos", std::to_string(move->to)}};
+      });
       tracker_.move_item(at, source->id(), move->from, move->to);
     } else if (const auto* set = std::get_if<ListSet>(&o.content)) {
       touch(CompactIdLp::make(set->op->elem_id.peer, set->op->elem_id.lamport));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/oplog/import_checks.hpp"
 #include "kelm/oplog/imported_changes_check.hpp"
@@ -82,6 +83,10 @@ void OpLog::commit_scope() {
 // ---- insertion ----
 
 std::int64_t OpLog::insert_new_change(Change& change, bool from_local) {
+  DiagnosticSpan span("kelm_internal::oplog", "insert_new_change", DiagnosticLevel::Info, [&] {
+    return DiagnosticFields{
+        {"id", debug_string(change.id)}, {"lamport", std::to_string(change.lamport)}, {"deps", debug_string(change.deps)}};
+  });
   std::uint32_t len = atom_len(change);
   dag_.handle_new_change(change.id, change.lamport, change.timestamp, change.deps, len, from_local);
   // A local change only adds its own ops; an import may also have moved the shallow start.

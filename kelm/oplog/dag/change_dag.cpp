@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/oplog/dag/dag_walks.hpp"
 
@@ -175,6 +176,7 @@ bool ChangeDag::break_at_dep(ID dep) const {
 
 void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp, const Frontiers& deps,
                                   std::uint32_t len, bool from_local) {
+  DiagnosticSpan span("kelm_internal::oplog::kelm_dag", "handle_new_change", DiagnosticLevel::Info);
   std::optional<Lamport> l0 = next_lamport_cache_;
   std::optional<std::int64_t> t0 = max_timestamp_cache_;
   std::size_t f0 = frontiers_.len();

@@ -1,0 +1,107 @@
+// Which trace spans the engine's operations open: for each operation of a table, every span that
+// opens during it, as the chain of spans an event emitted at that moment would carry.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kelm/core/diagnostics.hpp"
+#include "kelm/doc/kelm_doc.hpp"
+
+namespace kelm::trace_spans_test {
+namespace {
+
+// Each opening as "outer{field=value ...} > inner{...}", the new span last.
+struct Openings {
+  std::vector<std::string> lines;
+  DiagnosticSink previous_sink = set_diagnostic_sink([](const DiagnosticEvent&) {});
+  DiagnosticSpanObserver previous_observer =
+      set_diagnostic_span_observer([this](const std::vector<DiagnosticSpanRecord>& spans) {
+        std::string line;
+        for (const DiagnosticSpanRecord& s : spans) {
+          if (!line.empty()) line += " > ";
+          line += std::string(s.name) + "{";
+          for (std::size_t i = 0; i < s.fields.size(); ++i) {
+            line += (i ? " " : "") + std::string(s.fields[i].first) + "=" + s.fields[i].second;
+          }
+          line += "}";
+        }
+        lines.push_back(line);
+      });
+  ~Openings() {
+    set_diagnostic_span_observer(std::move(previous_observer));
+    set_diagnostic_sink(std::move(previous_sink));
+  }
+};
+
+base::Result<void, KelmError> push_two(KelmDoc& doc) {
+  return doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+    MovableListHandler order = doc.get_movable_list("order");
+    WF_TRY_VOID(order.push(&t, KelmValue::string("LX 1")));
+    return order.push(&t, KelmValue::string("SQ 2"));
+  });
+}
+
+base::Result<void, KelmError> move_first_last(KelmDoc& doc) {
+  return doc.edit([&](Transaction& t) { return doc.get_movable_list("order").mov(&t, 0, 1); });
+}
+
+struct Case {
+  const char* name;
+  std::function<void(KelmDoc& doc)> prepare;  // runs unheard
+  std::function<void(KelmDoc& doc)> operation;
+  std::vector<std::string> opened;
+};
+
+TEST(TraceSpans, OperationsOpenTheirSpans) {
+  const std::string kMove = "move_item{op_id=IdFull { peer: 1, lamport: 2, counter: 2 } deleted_id=0@1 from_pos=0 to_pos=1}";
+  const std::string kOrder = "CalcDiff{id=Root(\"order\" MovableList)}";
+  KelmDoc source(7);
+  ASSERT_TRUE(push_two(source).ok());
+  const Bytes first = *source.export_blob(ExportSnapshot{});
+  const VersionVector held = source.oplog_vv();
+  ASSERT_TRUE(move_first_last(source).ok());
+  const Bytes second = *source.export_blob(ExportUpdates{held});
+  const std::vector<Case> cases = {
+      {"a local commit", [](KelmDoc&) {}, [](KelmDoc& doc) { ASSERT_TRUE(push_two(doc).ok()); },
+       {"insert_new_change{id=0@1 lamport=0 deps=Frontiers([])}",
+        "insert_new_change{id=0@1 lamport=0 deps=Frontiers([])} > handle_new_change{}",
+        "insert_new_change{id=0@1 lamport=0 deps=Frontiers([])} > change_store insert_change{id=0@1}"}},
+      {"an import of a change over one held",
+       [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(first).ok()); },
+       [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(second).ok()); },
+       {"_import_with_input{}",
+        "_import_with_input{} > insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])}",
+        "_import_with_input{} > insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])} > handle_new_change{}",
+        "_import_with_input{} > insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])} > change_store insert_change{id=2@7}",
+        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})}",
+        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > move_item{op_id=IdFull { peer: 7, "
+        "lamport: 2, counter: 2 } deleted_id=0@7 from_pos=0 to_pos=1}",
+        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > " + kOrder,
+        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > " + kOrder + " > calculate_diff{}"}},
+      {"a checkout back over a move",
+       [](KelmDoc& doc) {
+         ASSERT_TRUE(push_two(doc).ok());
+         ASSERT_TRUE(move_first_last(doc).ok());
+       },
+       [](KelmDoc& doc) { ASSERT_TRUE(doc.checkout(Frontiers{ID{1, 1}}).ok()); },
+       // The move is replayed once by the walk back and once by the list's own diff.
+       {"DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})}",
+        "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})} > " + kMove,
+        "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})} > " + kOrder,
+        "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})} > " + kOrder + " > calculate_diff{}",
+        "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})} > " + kOrder + " > calculate_diff{} > " +
+            kMove}},
+  };
+  for (const Case& c : cases) {
+    KelmDoc doc(1);
+    c.prepare(doc);
+    Openings openings;
+    c.operation(doc);
+    EXPECT_EQ(openings.lines, c.opened) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kelm::trace_spans_test
