@@ -228,7 +228,6 @@ auto KelmDoc::after_commit(Step step, std::string_view step_span) const
 base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::string_view origin) {
   if (core_->txn_slot().held_by_this_thread()) return base::Err(KelmError::import_when_in_txn());
   return after_commit([&](std::vector<DocEvent>& events) -> base::Result<ImportStatus, KelmError> {
-    DiagnosticSpan span("kelm_internal::kelm", "_import_with_input", DiagnosticLevel::Info);
     // A blob that is no blob is refused as such before anything else is looked at.
     WF_TRY(BlobParts parts, split_blob(blob, true));
     std::lock_guard lock(core_->state_lock());

@@ -71,7 +71,8 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
       {"an import of a change over one held",
        [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(first).ok()); },
        [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(second).ok()); },
-       {"_import_with_input{}",
+       // An import and a checkout commit what is pending first.
+       {"commit_internal{}", "_import_with_input{}",
         "_import_with_input{} > insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])}",
         "_import_with_input{} > insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])} > handle_new_change{}",
         "_import_with_input{} > insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])} > change_store insert_change{id=2@7}",
@@ -87,7 +88,7 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
        },
        [](KelmDoc& doc) { ASSERT_TRUE(doc.checkout(Frontiers{ID{1, 1}}).ok()); },
        // The move is replayed once by the walk back and once by the list's own diff.
-       {"DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})}",
+       {"commit_internal{}", "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})}",
         "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})} > " + kMove,
         "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})} > " + kOrder,
         "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})} > " + kOrder + " > calculate_diff{}",
