@@ -198,10 +198,9 @@ base::Result<bool, KelmError> OpLog::release_pending(std::vector<ID> stack, Coun
           case ChangeClass::DependsOnTrimmed: trimmed = true; break;
           case ChangeClass::Ready: {
             stack.push_back(entry.change->id_last());
-            auto r = insert_ready(*entry.change, applied);
-            // A waiting change that turns out not to follow its own history is dropped: it
-            // must not block the import that brought its dependency.
-            if (!r && r.error().kind() != KelmErrorKind::DecodeError) return r.failure();
+            // The batch check has already taken in every change this release can reach, so a
+            // refusal here is reported, never dropped as if the import had taken it.
+            WF_TRY_VOID(insert_ready(*entry.change, applied));
             break;
           }
           case ChangeClass::MissingDependency:
