@@ -316,16 +316,16 @@ std::string debug_string(const KelmValue& value) {
       case ValueKind::Double: out += "Double(" + debug_double(v.as_double()) + ")"; break;
       case ValueKind::I64: out += "I64(" + std::to_string(v.as_i64()) + ")"; break;
       case ValueKind::Binary: {
-        out += "Binary([";
+        out += "Binary(KelmBinaryValue([";
         const auto& b = v.as_binary();
         for (std::size_t i = 0; i < b.size(); ++i) out += (i ? ", " : "") + std::to_string(b[i]);
-        out += "])";
+        out += "]))";
         break;
       }
-      case ValueKind::String: out += "String(" + debug_quoted(v.as_string()) + ")"; break;
+      case ValueKind::String: out += "String(KelmStringValue(" + debug_quoted(v.as_string()) + "))"; break;
       case ValueKind::List: {
-        out += "List([";
-        stack.push_back({nullptr, "])"});
+        out += "List(KelmListValue([";
+        stack.push_back({nullptr, "]))"});
         const auto& l = v.as_list();
         for (std::size_t i = l.size(); i-- > 0;) {
           stack.push_back({&l[i], {}});
@@ -334,8 +334,8 @@ std::string debug_string(const KelmValue& value) {
         break;
       }
       case ValueKind::Map: {
-        out += "Map({";
-        stack.push_back({nullptr, "})"});
+        out += "Map(KelmMapValue({";
+        stack.push_back({nullptr, "}))"});
         std::vector<const std::pair<const std::string, KelmValue>*> entries;
         for (const auto& e : v.as_map()) entries.push_back(&e);
         for (std::size_t i = entries.size(); i-- > 0;) {

@@ -26,7 +26,7 @@ TEST(DebugForms, OpContents) {
        "List(Delete(CompactDeleteSpan { id_start: 4@1, pos: 2, signed_len: -3 }))"},
       {ListMove{1, IdLp{2, 9}, 4}, "List(Move { from: 1, elem_id: L9@2, to: 4 })"},
       {ListSet{std::make_shared<SetListOp>(SetListOp{IdLp{2, 9}, KelmValue::string("x")})},
-       "List(Set(SetListOp { elem_id: L9@2, value: String(\"x\") }))"},
+       "List(Set(SetListOp { elem_id: L9@2, value: String(KelmStringValue(\"x\")) }))"},
       {StyleStart{std::make_shared<StyleOp>(StyleOp{0, 4, InternalString("bold"), KelmValue(true), 1})},
        "List(StyleStart(StyleOp { start: 0, end: 4, key: InternalString(\"bold\"), value: Bool(true), info: 1 }))"},
       {StyleEnd{}, "List(StyleEnd)"},

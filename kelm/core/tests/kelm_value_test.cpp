@@ -147,9 +147,11 @@ TEST(ValueDebug, Forms) {
            {0.1, "Double(0.1)"}, {-2.5, "Double(-2.5)"}}) {
     EXPECT_EQ(debug_string(KelmValue(value)), text);
   }
-  EXPECT_EQ(debug_string(KelmValue::list({KelmValue(3), KelmValue::string("a")})), "List([I64(3), String(\"a\")])");
-  EXPECT_EQ(debug_string(KelmValue::map({{"k", KelmValue(true)}})), "Map({\"k\": Bool(true)})");
-  EXPECT_EQ(debug_string(KelmValue::binary({1, 2})), "Binary([1, 2])");
+  // The shared payloads print under their own names.
+  EXPECT_EQ(debug_string(KelmValue::list({KelmValue(3), KelmValue::string("a")})),
+            "List(KelmListValue([I64(3), String(KelmStringValue(\"a\"))]))");
+  EXPECT_EQ(debug_string(KelmValue::map({{"k", KelmValue(true)}})), "Map(KelmMapValue({\"k\": Bool(true)}))");
+  EXPECT_EQ(debug_string(KelmValue::binary({1, 2})), "Binary(KelmBinaryValue([1, 2]))");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ TEST(DeltaDebugForms, Attributes) {
   TextMeta meta;
   meta.styles["bold"] = KelmValue(true);
   meta.styles["link"] = KelmValue::string("x");
-  EXPECT_EQ(debug_form(meta).plain(), "TextMeta({\"bold\": Bool(true), \"link\": String(\"x\")})");
+  EXPECT_EQ(debug_form(meta).plain(), "TextMeta({\"bold\": Bool(true), \"link\": String(KelmStringValue(\"x\"))})");
   EXPECT_EQ(debug_form(TextMeta{}).plain(), "TextMeta({})");
 }
 

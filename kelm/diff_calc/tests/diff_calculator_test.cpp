@@ -233,7 +233,7 @@ TEST(DiffCalculator, ListOpsOfOneChangeComposeIntoOneDelta) {
   DocumentDiff batch = diff_on_every_path(a, {}, version({{1, 3}}));
   const ListRawDiff* d = container_diff<ListRawDiff>(batch, a.cues.attached().idx);
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(test::canonical(*d), "i0@1L0[String(\"a\"),] ");
+  EXPECT_EQ(test::canonical(*d), "i0@1L0[String(KelmStringValue(\"a\")),] ");
 }
 
 // A version that holds a mark's start but not its end (the two are consecutive ops of one change):

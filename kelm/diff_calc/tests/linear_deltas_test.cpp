@@ -87,10 +87,10 @@ TEST(ListCalculator, LinearModeComposesEachOpsDelta) {
   expect_linear_diffs<ListRawDiff>(kList, {
       {"insert [a, b] at 0, then delete 1 at 1: the insert of a alone, with the first op's id",
        {change_of(1, 0, {list_insert(0, 0, {a, b})}), change_of(1, 2, {remove(kList, 2, 1, 1)})},
-       "i0@1L0[String(\"a\"),] "},
+       "i0@1L0[String(KelmStringValue(\"a\")),] "},
       {"a delete of signed length -2 at 5 removes 4 and 5", {change_of(1, 0, {remove(kList, 0, 5, -2)})}, "r4 d2 "},
       {"an insert inside an earlier one splits it", {change_of(1, 0, {list_insert(0, 0, {a, a}), list_insert(2, 1, {b})})},
-       "i0@1L0[String(\"a\"),] i2@1L2[String(\"b\"),] i1@1L1[String(\"a\"),] "},
+       "i0@1L0[String(KelmStringValue(\"a\")),] i2@1L2[String(KelmStringValue(\"b\")),] i1@1L1[String(KelmStringValue(\"a\")),] "},
       {"deletes beside an insert join", {change_of(1, 0, {list_insert(0, 3, {b}), remove(kList, 1, 2, 3)})}, "r2 d2 "},
   });
 }

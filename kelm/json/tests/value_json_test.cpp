@@ -52,7 +52,7 @@ TEST(ValueJsonText, DoublesAreWrittenTheSameUnderACommaDecimalLocale) {
   WF_ENTER_COMMA_DECIMAL_LOCALE(locale);
   const KelmValue values = KelmValue::list({KelmValue(120.5), KelmValue(-0.25), KelmValue(1.5e-7), KelmValue(1e20)});
   EXPECT_EQ(to_json_text(values), "[120.5,-0.25,1.5e-7,1e20]");
-  EXPECT_EQ(debug_string(values), "List([Double(120.5), Double(-0.25), Double(1.5e-07), Double(1e+20)])");
+  EXPECT_EQ(debug_string(values), "List(KelmListValue([Double(120.5), Double(-0.25), Double(1.5e-07), Double(1e+20)]))");
 }
 
 TEST(ValueJsonText, MapOrderIsIterationOrderInBothForms) {
