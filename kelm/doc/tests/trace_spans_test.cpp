@@ -57,6 +57,9 @@ struct Case {
 TEST(TraceSpans, OperationsOpenTheirSpans) {
   const std::string kMove = "move_item{op_id=IdFull { peer: 1, lamport: 2, counter: 2 } deleted_id=0@1 from_pos=0 to_pos=1}";
   const std::string kOrder = "CalcDiff{id=Root(\"order\" MovableList)}";
+  const std::string kBack = "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})}";
+  const std::string kForth = "DiffCalc{before=VersionVector({1: 2}) after=VersionVector({1: 3})}";
+  const std::string kQuiet = "_checkout_without_emitting{frontiers=Frontiers([1@1]) to_shrink_frontiers=false to_commit_then_renew=false}";
   KelmDoc source(7);
   ASSERT_TRUE(push_two(source).ok());
   const Bytes first = *source.export_blob(ExportSnapshot{});
@@ -88,12 +91,32 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
        },
        [](KelmDoc& doc) { ASSERT_TRUE(doc.checkout(Frontiers{ID{1, 1}}).ok()); },
        // The move is replayed once by the walk back and once by the list's own diff.
-       {"commit_internal{}", "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})}",
-        "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})} > " + kMove,
-        "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})} > " + kOrder,
-        "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})} > " + kOrder + " > calculate_diff{}",
-        "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})} > " + kOrder + " > calculate_diff{} > " +
-            kMove}},
+       {"commit_internal{}", "checkout{}", "checkout{} > " + kBack, "checkout{} > " + kBack + " > " + kMove,
+        "checkout{} > " + kBack + " > " + kOrder, "checkout{} > " + kBack + " > " + kOrder + " > calculate_diff{}",
+        "checkout{} > " + kBack + " > " + kOrder + " > calculate_diff{} > " + kMove}},
+      {"a return to the latest version over a move",
+       [](KelmDoc& doc) {
+         ASSERT_TRUE(push_two(doc).ok());
+         ASSERT_TRUE(move_first_last(doc).ok());
+         ASSERT_TRUE(doc.checkout(Frontiers{ID{1, 1}}).ok());
+       },
+       [](KelmDoc& doc) { ASSERT_TRUE(doc.checkout_to_latest().ok()); },
+       {"commit_internal{}", "CheckoutToLatest{peer=1}", "CheckoutToLatest{peer=1} > " + kForth,
+        "CheckoutToLatest{peer=1} > " + kForth + " > " + kMove, "CheckoutToLatest{peer=1} > " + kForth + " > " + kOrder,
+        // Forward, the walk's move is the list's own: it is not replayed again.
+        "CheckoutToLatest{peer=1} > " + kForth + " > " + kOrder + " > calculate_diff{}"}},
+      {"a quiet checkout back over a move, then one where the state stands",
+       [](KelmDoc& doc) {
+         ASSERT_TRUE(push_two(doc).ok());
+         ASSERT_TRUE(move_first_last(doc).ok());
+       },
+       [](KelmDoc& doc) {
+         ASSERT_TRUE(doc.checkout_frontiers_quiet(Frontiers{ID{1, 1}}, false).ok());
+         ASSERT_TRUE(doc.checkout_frontiers_quiet(Frontiers{ID{1, 1}}, false).ok());
+       },
+       {"commit_internal{}", kQuiet, kQuiet + " > " + kBack, kQuiet + " > " + kBack + " > " + kMove,
+        kQuiet + " > " + kBack + " > " + kOrder, kQuiet + " > " + kBack + " > " + kOrder + " > calculate_diff{}",
+        kQuiet + " > " + kBack + " > " + kOrder + " > calculate_diff{} > " + kMove, "commit_internal{}"}},
   };
   for (const Case& c : cases) {
     KelmDoc doc(1);
