@@ -59,6 +59,8 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
   const std::string kOrder = "CalcDiff{id=Root(\"order\" MovableList)}";
   const std::string kBack = "DiffCalc{before=VersionVector({1: 3}) after=VersionVector({1: 2})}";
   const std::string kForth = "DiffCalc{before=VersionVector({1: 2}) after=VersionVector({1: 3})}";
+  const std::string kUnmade = "DiffCalc{before=VersionVector({1: 1}) after=VersionVector({})}";
+  const std::string kOutline = "CalcDiff{id=Root(\"outline\" Tree)}";
   const std::string kQuiet = "_checkout_without_emitting{frontiers=Frontiers([1@1]) to_shrink_frontiers=false to_commit_then_renew=false}";
   KelmDoc source(7);
   ASSERT_TRUE(push_two(source).ok());
@@ -105,6 +107,16 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
         "CheckoutToLatest{peer=1} > " + kForth + " > " + kMove, "CheckoutToLatest{peer=1} > " + kForth + " > " + kOrder,
         // Forward, the walk's move is the list's own: it is not replayed again.
         "CheckoutToLatest{peer=1} > " + kForth + " > " + kOrder + " > calculate_diff{}"}},
+      {"a checkout back over a tree node's creation",
+       [](KelmDoc& doc) {
+         ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                          WF_TRY_VOID(doc.get_tree("outline").create(&t, TreeParentId::root(), 0));
+                          return {};
+                        }).ok());
+       },
+       [](KelmDoc& doc) { ASSERT_TRUE(doc.checkout(Frontiers{}).ok()); },
+       {"commit_internal{}", "checkout{}", "checkout{} > " + kUnmade, "checkout{} > " + kUnmade + " > " + kOutline,
+        "checkout{} > " + kUnmade + " > " + kOutline + " > checkout_diff{}"}},
       {"a quiet checkout back over a move, then one where the state stands",
        [](KelmDoc& doc) {
          ASSERT_TRUE(push_two(doc).ok());
