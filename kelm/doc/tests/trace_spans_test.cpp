@@ -61,6 +61,7 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
   const std::string kForth = "DiffCalc{before=VersionVector({1: 2}) after=VersionVector({1: 3})}";
   const std::string kUnmade = "DiffCalc{before=VersionVector({1: 1}) after=VersionVector({})}";
   const std::string kOutline = "CalcDiff{id=Root(\"outline\" Tree)}";
+  const std::string kOnOrder = "apply diff on{container_id=Root(\"order\" MovableList)}";
   const std::string kQuiet = "_checkout_without_emitting{frontiers=Frontiers([1@1]) to_shrink_frontiers=false to_commit_then_renew=false}";
   KelmDoc source(7);
   ASSERT_TRUE(push_two(source).ok());
@@ -70,7 +71,8 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
   const Bytes second = *source.export_blob(ExportUpdates{held});
   const std::vector<Case> cases = {
       {"a local commit", [](KelmDoc&) {}, [](KelmDoc& doc) { ASSERT_TRUE(push_two(doc).ok()); },
-       {"insert_new_change{id=0@1 lamport=0 deps=Frontiers([])}",
+       // Each op reaches the list's state as it is made, before the change is committed.
+       {"apply_local_op{}", "apply_local_op{}", "insert_new_change{id=0@1 lamport=0 deps=Frontiers([])}",
         "insert_new_change{id=0@1 lamport=0 deps=Frontiers([])} > handle_new_change{}",
         "insert_new_change{id=0@1 lamport=0 deps=Frontiers([])} > change_store insert_change{id=0@1}"}},
       {"an import of a change over one held",
@@ -85,7 +87,9 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
         "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > move_item{op_id=IdFull { peer: 7, "
         "lamport: 2, counter: 2 } deleted_id=0@7 from_pos=0 to_pos=1}",
         "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > " + kOrder,
-        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > " + kOrder + " > calculate_diff{}"}},
+        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > " + kOrder + " > calculate_diff{}",
+        "_import_with_input{} > apply_diff{}", "_import_with_input{} > apply_diff{} > " + kOnOrder,
+        "_import_with_input{} > apply_diff{} > " + kOnOrder + " > apply_diff_and_convert{}"}},
       {"a checkout back over a move",
        [](KelmDoc& doc) {
          ASSERT_TRUE(push_two(doc).ok());
@@ -95,7 +99,8 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
        // The move is replayed once by the walk back and once by the list's own diff.
        {"commit_internal{}", "checkout{}", "checkout{} > " + kBack, "checkout{} > " + kBack + " > " + kMove,
         "checkout{} > " + kBack + " > " + kOrder, "checkout{} > " + kBack + " > " + kOrder + " > calculate_diff{}",
-        "checkout{} > " + kBack + " > " + kOrder + " > calculate_diff{} > " + kMove}},
+        "checkout{} > " + kBack + " > " + kOrder + " > calculate_diff{} > " + kMove, "checkout{} > apply_diff{}",
+        "checkout{} > apply_diff{} > " + kOnOrder, "checkout{} > apply_diff{} > " + kOnOrder + " > apply_diff_and_convert{}"}},
       {"a return to the latest version over a move",
        [](KelmDoc& doc) {
          ASSERT_TRUE(push_two(doc).ok());
@@ -106,7 +111,9 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
        {"commit_internal{}", "CheckoutToLatest{peer=1}", "CheckoutToLatest{peer=1} > " + kForth,
         "CheckoutToLatest{peer=1} > " + kForth + " > " + kMove, "CheckoutToLatest{peer=1} > " + kForth + " > " + kOrder,
         // Forward, the walk's move is the list's own: it is not replayed again.
-        "CheckoutToLatest{peer=1} > " + kForth + " > " + kOrder + " > calculate_diff{}"}},
+        "CheckoutToLatest{peer=1} > " + kForth + " > " + kOrder + " > calculate_diff{}", "CheckoutToLatest{peer=1} > apply_diff{}",
+        "CheckoutToLatest{peer=1} > apply_diff{} > " + kOnOrder,
+        "CheckoutToLatest{peer=1} > apply_diff{} > " + kOnOrder + " > apply_diff_and_convert{}"}},
       {"a checkout back over a tree node's creation",
        [](KelmDoc& doc) {
          ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
@@ -116,7 +123,8 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
        },
        [](KelmDoc& doc) { ASSERT_TRUE(doc.checkout(Frontiers{}).ok()); },
        {"commit_internal{}", "checkout{}", "checkout{} > " + kUnmade, "checkout{} > " + kUnmade + " > " + kOutline,
-        "checkout{} > " + kUnmade + " > " + kOutline + " > checkout_diff{}"}},
+        "checkout{} > " + kUnmade + " > " + kOutline + " > checkout_diff{}", "checkout{} > apply_diff{}",
+        "checkout{} > apply_diff{} > apply diff on{container_id=Root(\"outline\" Tree)}"}},
       {"a quiet checkout back over a move, then one where the state stands",
        [](KelmDoc& doc) {
          ASSERT_TRUE(push_two(doc).ok());
@@ -128,7 +136,9 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
        },
        {"commit_internal{}", kQuiet, kQuiet + " > " + kBack, kQuiet + " > " + kBack + " > " + kMove,
         kQuiet + " > " + kBack + " > " + kOrder, kQuiet + " > " + kBack + " > " + kOrder + " > calculate_diff{}",
-        kQuiet + " > " + kBack + " > " + kOrder + " > calculate_diff{} > " + kMove, "commit_internal{}"}},
+        kQuiet + " > " + kBack + " > " + kOrder + " > calculate_diff{} > " + kMove, kQuiet + " > apply_diff{}",
+        kQuiet + " > apply_diff{} > " + kOnOrder, kQuiet + " > apply_diff{} > " + kOnOrder + " > apply_diff_and_convert{}",
+        "commit_internal{}"}},
   };
   for (const Case& c : cases) {
     KelmDoc doc(1);
