@@ -62,6 +62,9 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
   const std::string kUnmade = "DiffCalc{before=VersionVector({1: 1}) after=VersionVector({})}";
   const std::string kOutline = "CalcDiff{id=Root(\"outline\" Tree)}";
   const std::string kOnOrder = "apply diff on{container_id=Root(\"order\" MovableList)}";
+  const std::string kUntyped = "DiffCalc{before=VersionVector({1: 7}) after=VersionVector({})}";
+  const std::string kScript = "CalcDiff{id=Root(\"script\" Text)}";
+  const std::string kOnScript = "apply diff on{container_id=Root(\"script\" Text)}";
   const std::string kQuiet = "_checkout_without_emitting{frontiers=Frontiers([1@1]) to_shrink_frontiers=false to_commit_then_renew=false}";
   KelmDoc source(7);
   ASSERT_TRUE(push_two(source).ok());
@@ -125,6 +128,14 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
        {"commit_internal{}", "checkout{}", "checkout{} > " + kUnmade, "checkout{} > " + kUnmade + " > " + kOutline,
         "checkout{} > " + kUnmade + " > " + kOutline + " > checkout_diff{}", "checkout{} > apply_diff{}",
         "checkout{} > apply_diff{} > apply diff on{container_id=Root(\"outline\" Tree)}"}},
+      {"a checkout back over a text insertion",
+       [](KelmDoc& doc) {
+         ASSERT_TRUE(doc.edit([&](Transaction& t) { return doc.get_text("script").insert(&t, 0, "LX 1 GO"); }).ok());
+       },
+       [](KelmDoc& doc) { ASSERT_TRUE(doc.checkout(Frontiers{}).ok()); },
+       {"commit_internal{}", "checkout{}", "checkout{} > " + kUntyped, "checkout{} > " + kUntyped + " > " + kScript,
+        "checkout{} > apply_diff{}", "checkout{} > apply_diff{} > " + kOnScript,
+        "checkout{} > apply_diff{} > " + kOnScript + " > drain_by_entity_index{pos=0 len=7}"}},
       {"a quiet checkout back over a move, then one where the state stands",
        [](KelmDoc& doc) {
          ASSERT_TRUE(push_two(doc).ok());
