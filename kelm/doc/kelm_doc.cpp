@@ -227,6 +227,9 @@ auto KelmDoc::after_commit(Step step, std::string_view step_span) const
 }
 
 base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::string_view origin) {
+  // Around the whole call, the commit of what is pending included.
+  const DiagnosticSpan span(kDocumentSpanTarget, "import", DiagnosticLevel::Info,
+                            [&] { return DiagnosticFields{{"peer", std::to_string(core_->peer())}}; });
   if (core_->txn_slot().held_by_this_thread()) return base::Err(KelmError::import_when_in_txn());
   return after_commit([&](std::vector<DocEvent>& events) -> base::Result<ImportStatus, KelmError> {
     // A blob that is no blob is refused as such before anything else is looked at.

@@ -65,6 +65,7 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
   const std::string kUntyped = "DiffCalc{before=VersionVector({1: 7}) after=VersionVector({})}";
   const std::string kScript = "CalcDiff{id=Root(\"script\" Text)}";
   const std::string kOnScript = "apply diff on{container_id=Root(\"script\" Text)}";
+  const std::string kIn = "import{peer=1} > _import_with_input{} > ";
   const std::string kQuiet = "_checkout_without_emitting{frontiers=Frontiers([1@1]) to_shrink_frontiers=false to_commit_then_renew=false}";
   KelmDoc source(7);
   ASSERT_TRUE(push_two(source).ok());
@@ -81,18 +82,18 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
       {"an import of a change over one held",
        [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(first).ok()); },
        [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(second).ok()); },
-       // An import and a checkout commit what is pending first.
-       {"commit_internal{}", "_import_with_input{}",
-        "_import_with_input{} > insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])}",
-        "_import_with_input{} > insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])} > handle_new_change{}",
-        "_import_with_input{} > insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])} > change_store insert_change{id=2@7}",
-        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})}",
-        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > move_item{op_id=IdFull { peer: 7, "
+       // An import and a checkout commit what is pending first, the import inside its own span.
+       {"import{peer=1}", "import{peer=1} > commit_internal{}", "import{peer=1} > _import_with_input{}",
+        kIn + "insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])}",
+        kIn + "insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])} > handle_new_change{}",
+        kIn + "insert_new_change{id=2@7 lamport=2 deps=Frontiers([1@7])} > change_store insert_change{id=2@7}",
+        kIn + "DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})}",
+        kIn + "DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > move_item{op_id=IdFull { peer: 7, "
         "lamport: 2, counter: 2 } deleted_id=0@7 from_pos=0 to_pos=1}",
-        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > " + kOrder,
-        "_import_with_input{} > DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > " + kOrder + " > calculate_diff{}",
-        "_import_with_input{} > apply_diff{}", "_import_with_input{} > apply_diff{} > " + kOnOrder,
-        "_import_with_input{} > apply_diff{} > " + kOnOrder + " > apply_diff_and_convert{}"}},
+        kIn + "DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > " + kOrder,
+        kIn + "DiffCalc{before=VersionVector({7: 2}) after=VersionVector({7: 3})} > " + kOrder + " > calculate_diff{}",
+        kIn + "apply_diff{}", kIn + "apply_diff{} > " + kOnOrder,
+        kIn + "apply_diff{} > " + kOnOrder + " > apply_diff_and_convert{}"}},
       {"a checkout back over a move",
        [](KelmDoc& doc) {
          ASSERT_TRUE(push_two(doc).ok());
