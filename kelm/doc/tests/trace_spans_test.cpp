@@ -66,6 +66,7 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
   const std::string kScript = "CalcDiff{id=Root(\"script\" Text)}";
   const std::string kOnScript = "apply diff on{container_id=Root(\"script\" Text)}";
   const std::string kIn = "import{peer=1} > _import_with_input{} > ";
+  const std::string kCommit = "_commit{take_events_for_caller=true}";
   const std::string kQuiet = "_checkout_without_emitting{frontiers=Frontiers([1@1]) to_shrink_frontiers=false to_commit_then_renew=false}";
   KelmDoc source(7);
   ASSERT_TRUE(push_two(source).ok());
@@ -76,9 +77,10 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
   const std::vector<Case> cases = {
       {"a local commit", [](KelmDoc&) {}, [](KelmDoc& doc) { ASSERT_TRUE(push_two(doc).ok()); },
        // Each op reaches the list's state as it is made, before the change is committed.
-       {"apply_local_op{}", "apply_local_op{}", "insert_new_change{id=0@1 lamport=0 deps=Frontiers([])}",
-        "insert_new_change{id=0@1 lamport=0 deps=Frontiers([])} > handle_new_change{}",
-        "insert_new_change{id=0@1 lamport=0 deps=Frontiers([])} > change_store insert_change{id=0@1}"}},
+       // The edit takes the events for itself; the finished transaction is dropped after it.
+       {"apply_local_op{}", "apply_local_op{}", kCommit, kCommit + " > insert_new_change{id=0@1 lamport=0 deps=Frontiers([])}",
+        kCommit + " > insert_new_change{id=0@1 lamport=0 deps=Frontiers([])} > handle_new_change{}",
+        kCommit + " > insert_new_change{id=0@1 lamport=0 deps=Frontiers([])} > change_store insert_change{id=0@1}", "drop{}"}},
       {"an import of a change over one held",
        [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(first).ok()); },
        [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(second).ok()); },
