@@ -139,6 +139,28 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
        {"commit_internal{}", "checkout{}", "checkout{} > " + kUntyped, "checkout{} > " + kUntyped + " > " + kScript,
         "checkout{} > apply_diff{}", "checkout{} > apply_diff{} > " + kOnScript,
         "checkout{} > apply_diff{} > " + kOnScript + " > drain_by_entity_index{pos=0 len=7}"}},
+      {"a local text deletion",
+       [](KelmDoc& doc) {
+         ASSERT_TRUE(doc.edit([&](Transaction& t) { return doc.get_text("script").insert(&t, 0, "LX 1 GO"); }).ok());
+       },
+       [](KelmDoc& doc) {
+         ASSERT_TRUE(doc.edit([&](Transaction& t) { return doc.get_text("script").delete_range(&t, 2, 3); }).ok());
+       },
+       {"delete{message=pos=2 len=3}", kCommit, kCommit + " > insert_new_change{id=7@1 lamport=7 deps=Frontiers([6@1])}",
+        kCommit + " > insert_new_change{id=7@1 lamport=7 deps=Frontiers([6@1])} > handle_new_change{}",
+        kCommit + " > insert_new_change{id=7@1 lamport=7 deps=Frontiers([6@1])} > change_store insert_change{id=7@1}",
+        "drop{}"}},
+      {"a local insertion into a movable list", [](KelmDoc&) {},
+       [](KelmDoc& doc) {
+         ASSERT_TRUE(doc.edit([&](Transaction& t) {
+                          return doc.get_movable_list("order").insert(&t, 0, KelmValue::string("LX 1"));
+                        }).ok());
+       },
+       {"insert_with_txn{}", "insert_with_txn{} > apply_local_op{}", kCommit,
+        kCommit + " > insert_new_change{id=0@1 lamport=0 deps=Frontiers([])}",
+        kCommit + " > insert_new_change{id=0@1 lamport=0 deps=Frontiers([])} > handle_new_change{}",
+        kCommit + " > insert_new_change{id=0@1 lamport=0 deps=Frontiers([])} > change_store insert_change{id=0@1}",
+        "drop{}"}},
       {"a quiet checkout back over a move, then one where the state stands",
        [](KelmDoc& doc) {
          ASSERT_TRUE(push_two(doc).ok());
