@@ -31,6 +31,7 @@
 #include "kelm/doc/kelm_doc.hpp"
 
 #include <algorithm>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -226,6 +227,9 @@ auto KelmDoc::after_commit(Step step, std::string_view step_span) const
 }
 
 base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::string_view origin) {
+  // Around the whole call, the commit of what is pending included.
+  const DiagnosticSpan span(kDocumentSpanTarget, "import", DiagnosticLevel::Info,
+                            [&] { return DiagnosticFields{{"peer", std::to_string(core_->peer())}}; });
   if (core_->txn_slot().held_by_this_thread()) return base::Err(KelmError::import_when_in_txn());
   return after_commit([&](std::vector<DocEvent>& events) -> base::Result<ImportStatus, KelmError> {
     // A blob that is no blob is refused as such before anything else is looked at.
@@ -584,6 +588,7 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
 
 base::Result<void, KelmError> KelmDoc::checkout(const Frontiers& version) {
   auto moved = after_commit([&](std::vector<DocEvent>& events) -> base::Result<void, KelmError> {
+    const DiagnosticSpan span(kDocumentSpanTarget, "checkout", DiagnosticLevel::Info);
     WF_TRY_VOID(checkout_held(version, /*to_shrink_frontiers=*/false));
     std::lock_guard lock(core_->state_lock());
     events = core_->doc_state_locked().take_events();
@@ -623,7 +628,18 @@ base::Result<void, KelmError> KelmDoc::checkout_held(const Frontiers& version, b
 
 base::Result<void, KelmEncodeError> KelmDoc::checkout_frontiers_quiet(const Frontiers& version, bool reattach) {
   auto moved = after_commit([&](std::vector<DocEvent>&) -> base::Result<void, KelmError> {
-    WF_TRY_VOID(checkout_held(version, /*to_shrink_frontiers=*/false));
+    bool there = false;
+    {
+      std::lock_guard lock(core_->state_lock());
+      there = core_->doc_state_locked().frontiers() == version;
+    }
+    if (!there) {
+      const DiagnosticSpan span(kDocumentSpanTarget, "_checkout_without_emitting", DiagnosticLevel::Info, [&] {
+        return DiagnosticFields{
+            {"frontiers", debug_string(version)}, {"to_shrink_frontiers", "false"}, {"to_commit_then_renew", "false"}};
+      });
+      WF_TRY_VOID(checkout_held(version, /*to_shrink_frontiers=*/false));
+    }
     std::lock_guard lock(core_->state_lock());
     // Quiet: what the move recorded is dropped, not delivered.
     (void)core_->doc_state_locked().take_events();
@@ -640,6 +656,10 @@ base::Result<void, KelmEncodeError> KelmDoc::checkout_frontiers_quiet(const Fron
 
 base::Result<void, KelmError> KelmDoc::checkout_to_latest() {
   auto moved = after_commit([&](std::vector<DocEvent>& events) -> base::Result<void, KelmError> {
+    const DiagnosticSpan span(kDocumentSpanTarget, "CheckoutToLatest", DiagnosticLevel::Info, [&] {
+      std::lock_guard lock(core_->state_lock());
+      return DiagnosticFields{{"peer", std::to_string(core_->peer())}};
+    });
     WF_TRY_VOID(checkout_held(oplog_frontiers(), /*to_shrink_frontiers=*/false));
     std::lock_guard lock(core_->state_lock());
     events = core_->doc_state_locked().take_events();

@@ -1,6 +1,7 @@
 #include "kelm/doc_state/document_state.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -19,6 +20,7 @@ namespace kelm {
 namespace {
 
 constexpr std::string_view kStateTarget = "kelm_internal::state";
+constexpr std::string_view kMovableListStateTarget = "kelm_internal::state::movable_list_state";
 
 }  // namespace
 
@@ -362,6 +364,7 @@ base::Result<void, KelmError> DocumentState::apply_local_op(const Op& op, IdFull
   } else if (auto* text = std::get_if<RichtextState>(state)) {
     text->apply_local_op(id, content);
   } else if (auto* movable = std::get_if<MovableListState>(state)) {
+    const DiagnosticSpan span(kMovableListStateTarget, "apply_local_op", DiagnosticLevel::Info);
     if (const auto* insert = std::get_if<ListInsert>(&content)) {
       movable->apply_local_insert(insert->pos, insert->slice.values(), id);
     } else if (const auto* del = std::get_if<ListDelete>(&content)) {
@@ -548,6 +551,7 @@ base::Result<void, KelmError> DocumentState::check_diff(const ContainerDiff& d) 
 }
 
 base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
+  const DiagnosticSpan span(kStateTarget, "apply_diff", DiagnosticLevel::Info);
   if (in_txn_) return base::Err(KelmError::transaction_error("apply_diff should not be called in a transaction"));
   dead_.forget_alive();
   // Checks before any content changes: a refused batch leaves every container's content as it
@@ -602,6 +606,10 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
       auto* movable = std::get_if<MovableListState>(state);
       if (journal_ && movable && !journal_->empty()) journal_->back().record = movable->take_journal();
     };
+    std::optional<DiagnosticSpan> apply_span(std::in_place, kStateTarget, "apply diff on", DiagnosticLevel::Info, [&] {
+      const std::optional<ContainerID> id = arena_.idx_to_id(d.idx);
+      return DiagnosticFields{{"container_id", id ? debug_string(*id) : std::string("None")}};
+    });
     if (!recording_) {
       auto applied = container_state_apply_diff(*state, d.diff, d.mode);
       finish_journal();
@@ -618,6 +626,7 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
     }
     ExternalDiff converted = container_state_apply_diff_and_convert(*state, d.diff, d.mode);
     finish_journal();
+    apply_span.reset();
     std::optional<ContainerID> id = arena_.idx_to_id(d.idx);
     if (!id || external_diff_is_empty(converted)) continue;
     resolve_mergeable_children(converted, *id, arena_);

@@ -1,3 +1,4 @@
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/handler/list_handler.hpp"
 
 #include <vector>
@@ -338,6 +339,7 @@ base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::
     return insert_detached_item(content_->items, pos, ValueOrHandler(std::move(value)));
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return insert(&t, pos, std::move(value)); });
+  const DiagnosticSpan span("kelm_internal::handler", "insert_with_txn", DiagnosticLevel::Info);
   WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(check_insert_pos(pos, len(), __LINE__));
   WF_TRY_VOID(check_value_not_container(value));

@@ -126,7 +126,9 @@ base::Result<void, KelmError> delete_runs(TextEditTarget& target, std::uint64_t 
   return {};
 }
 
-base::Result<void, KelmError> delete_text(TextEditTarget& target, std::uint64_t pos, std::uint64_t len, PosUnit unit) {
+// traced: an attached text's delete, which runs inside its span once the range is checked.
+base::Result<void, KelmError> delete_text(TextEditTarget& target, std::uint64_t pos, std::uint64_t len, PosUnit unit,
+                                          bool traced = false) {
   if (len == 0) return {};
   RichtextState& state = target.state;
   const std::uint64_t text_len = text_len_in(state, unit);
@@ -138,6 +140,12 @@ base::Result<void, KelmError> delete_text(TextEditTarget& target, std::uint64_t 
   }
   WF_TRY_VOID(check_code_point_boundary(state, pos, unit));
   WF_TRY_VOID(check_code_point_boundary(state, pos + len, unit));
+  std::optional<DiagnosticSpan> span;
+  if (traced) {
+    span.emplace(kHandlerTarget, "delete", DiagnosticLevel::Info, [&] {
+      return DiagnosticFields{{"message", "pos=" + std::to_string(pos) + " len=" + std::to_string(len)}};
+    });
+  }
   std::uint64_t from = to_unicode(state, pos, unit);
   std::uint64_t count = to_unicode(state, pos + len, unit) - from;
   if (count == 0) return {};
@@ -285,7 +293,7 @@ base::Result<void, KelmError> TextHandler::delete_range(Transaction* txn, std::u
                           nullptr};
     return delete_text(refuse, pos, len, unit);
   }
-  return edit(txn, [&](TextEditTarget& target) { return delete_text(target, pos, len, unit); });
+  return edit(txn, [&](TextEditTarget& target) { return delete_text(target, pos, len, unit, attached_.has_value()); });
 }
 
 base::Result<void, KelmError> TextHandler::mark(Transaction* txn, std::uint64_t start, std::uint64_t end,

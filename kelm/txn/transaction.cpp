@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/doc_state/diff_recorder.hpp"
@@ -16,6 +17,7 @@
 
 namespace kelm {
 namespace {
+constexpr std::string_view kTxnSpanTarget = "kelm_internal::txn";
 
 // The new ops of peer start at the op log's next counter for it; a change of the same peer that
 // waits for its deps may already hold those counters (another device with this id, or a peer
@@ -101,6 +103,7 @@ Transaction::Transaction(StartKey, DocCoreRef doc, std::string origin)
 }
 
 Transaction::~Transaction() noexcept(false) {
+  const DiagnosticSpan span(kTxnSpanTarget, "drop", DiagnosticLevel::Info);
   // The ops are already part of the states; dropping them would leave states without history.
   // The commit is complete before a subscriber can throw: its exception goes on from here,
   // unless the transaction is dropped by an exception already on its way, which wins.
@@ -256,7 +259,9 @@ CommitOptions Transaction::commit_options() const {
 }
 
 std::optional<CommitOptions> Transaction::commit() {
-  CommitResult result = commit_undelivered();
+  const DiagnosticSpan span(kTxnSpanTarget, "_commit", DiagnosticLevel::Info,
+                            [] { return DiagnosticFields{{"take_events_for_caller", "false"}}; });
+  CommitResult result = commit_in_span();
   result.deliver(*core_);
   return std::move(result.carried);
 }
@@ -271,6 +276,12 @@ void CommitResult::deliver(DocCore& doc) {
 }
 
 CommitResult Transaction::commit_undelivered() {
+  const DiagnosticSpan span(kTxnSpanTarget, "_commit", DiagnosticLevel::Info,
+                            [] { return DiagnosticFields{{"take_events_for_caller", "true"}}; });
+  return commit_in_span();
+}
+
+CommitResult Transaction::commit_in_span() {
   CommitResult result;
   if (!open_) return result;
   open_ = false;

@@ -158,6 +158,8 @@ class Transaction {
   }
 
  private:
+  // The commit itself, the span its caller opened around it.
+  CommitResult commit_in_span();
   // Under the document lock: whether doc may open a transaction now.
   static base::Result<void, KelmError> check_can_start_locked(DocCore& doc);
   void begin_undo();

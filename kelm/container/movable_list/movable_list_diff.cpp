@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/range_check.hpp"
 #include "kelm/delta/delta_compose.hpp"
 
@@ -93,6 +94,7 @@ base::Result<void, KelmError> movable_list_check_diff(const MovableListState& st
 
 MovableListDelta movable_list_apply_diff_and_convert(MovableListState& state, MovableListInnerDelta diff,
                                                      DiffApplyMode mode) {
+  const DiagnosticSpan span("kelm_internal::state::movable_list_state", "apply_diff_and_convert", DiagnosticLevel::Info);
   Apply run{state, {}, {}};
   // Deletions first, then the new (still invisible) items.
   std::uint32_t p = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
@@ -286,6 +287,10 @@ std::uint64_t RichtextRope::entity_index(EntityIndexMemo& memo, std::uint64_t en
 
 DrainInfo RichtextRope::drain_by_entity_index(std::uint64_t pos, std::uint64_t len,
                                               const std::function<void(const RichtextElement&)>& removed) {
+  const DiagnosticSpan span("kelm_internal::container::richtext::richtext_state", "drain_by_entity_index",
+                            DiagnosticLevel::Info, [&] {
+                              return DiagnosticFields{{"pos", std::to_string(pos)}, {"len", std::to_string(len)}};
+                            });
   if (pos + len > len_entity()) {
     panic("pos: " + std::to_string(pos) + ", len: " + std::to_string(len) + ", self.len(): " +
           std::to_string(len_entity()));

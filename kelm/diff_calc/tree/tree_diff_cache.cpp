@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
@@ -223,6 +224,7 @@ void TreeDiffCache::subtree_creates(TreeID top, const Children& children, TreeDe
 }
 
 TreeDelta TreeDiffCache::checkout_diff(const ChangeDag& dag, const TreeVersion& from, const TreeVersion& to) {
+  const DiagnosticSpan span("kelm_internal::diff_calc::tree", "checkout_diff", DiagnosticLevel::Info);
   bring_to(dag, from);
   Children children;
   for (const auto& [node, ops] : nodes_) {

@@ -54,7 +54,7 @@ TEST(DocumentSpans, ASubscriberHearsInsideTheOperationThatDeliversToIt) {
          doc.commit();
        },
        {"commit_internal"}},
-      {"an import", [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(blob).ok()); }, {"_import_with_input"}},
+      {"an import", [&](KelmDoc& doc) { ASSERT_TRUE(doc.import(blob).ok()); }, {"import peer=2", "_import_with_input"}},
       {"an export that commits first",
        [](KelmDoc& doc) {
          ASSERT_TRUE(doc.get_text("notes").insert(nullptr, 0, "x").ok());
