@@ -45,12 +45,6 @@ void push_unique(std::vector<ID>& ids, ID id) {
   if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
-Frontiers frontiers_of(const std::vector<ID>& ids) {
-  Frontiers f;
-  for (ID id : ids) f.push(id);
-  return f;
-}
-
 // The ids of f in the history of no other: the walks ask it only of ids the graph holds.
 Frontiers maximal_ids(const ChangeDag& dag, const Frontiers& f) {
   auto kept = shrink_frontiers(dag, f);
