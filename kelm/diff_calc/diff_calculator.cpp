@@ -256,7 +256,9 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
   // start in Import mode. Going to a version that holds the source, the walk brings all they
   // need: the target's side of maps and counters (a map resolves its keys through the history
   // cache). Going back or beside, they are fed their whole history afterwards instead: the walk
-  // lacks the source's own ops, which the diff must take back.
+  // lacks the source's own ops, which the diff must take back. Such a diff is exact and applies
+  // in Checkout mode: in Import mode the state would keep the source's newer values (a movable
+  // list element's set) that the target does not hold.
   const ContainerIdxSet no_import_set;
   const ContainerIdxSet& import_set = between.touched_containers ? *between.touched_containers : no_import_set;
   if (from_vv.ops_beyond(to_vv) != 0) out.narrowed = import_set;
@@ -282,10 +284,9 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
         if (entry.depth == 0) entry.depth = pass.depth_of(idx);
         pass.started_set.insert(idx);
         pass.started.push_back(idx);
-        WF_TRY_VOID(start_tracking(entry.calculator, oplog, whole.start_vv, CalcMode::Import, pass.tracking));
+        WF_TRY_VOID(start_tracking(entry.calculator, oplog, whole.start_vv, CalcMode::Checkout, pass.tracking));
       }
-      WF_TRY_VOID(
-          pass.feed(whole.iter, whole.start_vv, [&](ContainerIdx c) { return c != idx; }, CalcMode::Import, &narrowed));
+      WF_TRY_VOID(pass.feed(whole.iter, whole.start_vv, [&](ContainerIdx c) { return c != idx; }, CalcMode::Checkout));
     }
   }
   if (uses_ != std::numeric_limits<std::uint64_t>::max()) ++uses_;

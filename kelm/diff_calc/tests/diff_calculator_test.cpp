@@ -6,6 +6,7 @@
 
 #include "diff_compare.hpp"
 #include "diff_exact.hpp"
+#include "kelm/json/value_json.hpp"
 
 namespace kelm {
 namespace diff_calculator_test {
@@ -506,6 +507,38 @@ TEST(DiffCalculator, ChildrenADiffInsertsAreBroughtBackBelowTheirParent) {
   EXPECT_EQ(a.doc->arena().get_depth(text_idx), a.doc->arena().get_depth(a.cues.attached().idx) + 1);
   DocumentDiff batch = to_document_diff(std::move(*calculated), log.frontiers());
   EXPECT_EQ(batch.diffs.size(), 2u);  // the list and the text
+}
+
+// a set b's element after taking it, b made a tree node since: going from a's version to
+// b's takes a's set back, so a kept calculator's batch applied to the state at a's version must
+// give what a fresh state at b's version holds (an Import-mode list diff kept a's newer value).
+TEST(DiffCalculator, ACheckoutBesideTheSourceTakesTheSourcesSetsBack) {
+  DiffPeer a(1), b(2);
+  auto insert = [&](DiffPeer& p) {
+    ASSERT_TRUE(change_on(p, [&](Transaction& t) { return p.order.insert(&t, 0, KelmValue(0)); }).ok());
+  };
+  insert(a);
+  insert(b);
+  ASSERT_TRUE(a.take_from(b).ok());
+  ASSERT_TRUE(change_on(b, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY(TreeID node, b.outline.create(&t, TreeParentId::root(), 0));
+                (void)node;
+                return {};
+              }).ok());
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.order.set(&t, 1, KelmValue(1)); }).ok());
+  const test::Version source = test::version_of(a), target = test::version_of(b);
+  ASSERT_TRUE(a.take_from(b).ok());
+  auto moved = test::state_at(a, {}, {});
+  auto fresh = test::state_at(a, target.vv, target.f);
+  ASSERT_TRUE(moved.ok() && fresh.ok());
+  DiffCalculator kept(RetainMode::Persistent);
+  for (const test::Version* to : {&source, &target}) {
+    const test::Version from = to == &source ? test::Version{} : source;
+    auto step = calculate_on(a, kept, from.vv, to->vv);
+    ASSERT_TRUE(step.ok()) << step.error().to_string();
+    ASSERT_TRUE(moved->apply_diff(std::move(step->batch)).ok());
+  }
+  EXPECT_EQ(to_json_text(*moved->get_root_deep_value()), to_json_text(*fresh->get_root_deep_value()));
 }
 
 }  // namespace
