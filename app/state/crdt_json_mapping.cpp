@@ -11,6 +11,7 @@
 
 #include "base/debug_quote.hpp"
 #include "kelm/core/mergeable_child.hpp"
+#include "kelm/doc/kelm_doc.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/json/value_json.hpp"
 

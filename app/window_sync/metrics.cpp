@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "kelm/doc/kelm_doc.hpp"
+
 namespace wrenfold::app::window_sync {
 
 std::string metrics_line(const CrdtSyncMetrics& m) {

@@ -10,6 +10,7 @@
 #include "kelm/kvstore/mem_store.hpp"
 #include "kelm/snapshot/state_section.hpp"
 #include "kelm/state_frame/container_frame.hpp"
+#include "kelm/txn/doc_core.hpp"
 
 namespace kelm {
 namespace {

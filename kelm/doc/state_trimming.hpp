@@ -17,6 +17,8 @@
 
 namespace kelm {
 
+struct ShallowRootCheck;
+
 // Binary container ids in byte order.
 using ContainerKeySet = std::set<Bytes>;
 

@@ -1,6 +1,8 @@
 // The map and counter calculators on ops made by hand: the worked cases of each mode.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kelm/diff_calc/container_calculator.hpp"
 
 namespace kelm::container_calculators_test {

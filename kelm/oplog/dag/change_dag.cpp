@@ -69,7 +69,7 @@ void ChangeDag::load_blocks_down_to(ID id) const {
     const Counter end = unparsed_vv_.get_or_zero(id.peer);
     if (id.counter >= end) return;
     const ID top{id.peer, end - 1};
-    auto nodes = source_ ? source_->block_nodes_containing(top) : base::Result<std::vector<DagNode>, KelmError>({});
+    auto nodes = source_ ? source_->block_nodes_containing(top) : base::Result<std::vector<DagNode>, KelmError>(std::vector<DagNode>{});
     if (!nodes) {
       load_failure_ = nodes.error();
       return;
