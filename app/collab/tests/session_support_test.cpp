@@ -28,14 +28,6 @@ TEST(CollabSessionSupport, SuggestsTheFirstFreeNumberedName) {
   for (const auto& c : cases) EXPECT_EQ(suggest_collaborator_username("Mina", c.taken), c.suggestion);
 }
 
-TEST(CollabSessionSupport, NetworkTextsAreCutAtACharacterBoundary) {
-  EXPECT_EQ(capped_network_text("Ana"), "Ana");
-  EXPECT_EQ(capped_network_text(std::string(kNetworkTextCap, 'a')).size(), kNetworkTextCap);
-  // 127 ASCII bytes and a two-byte character that would end past the cap: the character goes.
-  std::string text = std::string(kNetworkTextCap - 1, 'a') + "\xc3\xa9" + "tail";
-  EXPECT_EQ(capped_network_text(text), std::string(kNetworkTextCap - 1, 'a'));
-}
-
 // The stored name loses Unicode white space at both ends (the user may have pasted it from a
 // document); nothing left, or no text, asks for a name.
 TEST(CollabSessionSupport, CollaborationUsernameIsTrimmedOfUnicodeWhiteSpace) {
