@@ -574,6 +574,9 @@ try:
     while client.call(DOC, "get_collaboration_role_command")["value"] != "none" and time.time() < deadline:
         time.sleep(0.05)
     check(client.call(DOC, "get_collaboration_role_command")["value"] == "none", "the client role ends with the session")
+    # The document stays open as a document of this instance, with no role.
+    check(not client.seen(lambda x: x["kind"] == "window" and x["op"] == "destroy" and x["label"] == DOC),
+          "the client's document stays open when its host goes")
     asyncio.run(stale_handshake(host))
     host_pings_a_client(root)
     hosting_on_one_interface(host)
