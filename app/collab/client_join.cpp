@@ -4,11 +4,7 @@
 // A read that fails or a connection that ends without a close message ends the client role as
 // the host's close does ("Session Disconnected", then EndCollaborationClient), so that the
 // document never stays a client of a host it can no longer hear.
-//
-// A departure: when the new document refuses to become the client (its mailbox full, its actor
-// gone), the join fails with that text and the new document is closed, instead of succeeding
-// with a document that holds no connection: the person would be told they joined and then edit
-// a copy that nobody ever receives.
+// (client_join.hpp says why a join whose document refuses the client role fails.)
 #include "app/collab/client_join.hpp"
 
 #include <boost/asio/co_spawn.hpp>
