@@ -18,6 +18,7 @@
 // "Collaboration client disconnected" on the host).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -42,10 +43,13 @@ using asio::use_awaitable;
 using WsStream = beast::websocket::stream<beast::tcp_stream>;
 
 // Largest message each side reads: a client's updates on the host; the PDF and snapshots on a
-// client, where the PDF frame (its kind byte and the PDF) must fit whatever PDF a host can open.
-// A larger one fails the connection instead of filling memory.
+// client, where the PDF frame (its kind byte and the PDF) must fit whatever PDF a host can open:
+// a PDF file of up to kMaxPdfFileBytes, or the PDF of a show file of up to kMaxShowFileBytes,
+// whose base64 text may fill nearly the whole file. A larger message fails the connection
+// instead of filling memory.
 inline constexpr std::size_t kHostReadLimit = 64ull * 1024 * 1024;
-inline constexpr std::size_t kClientReadLimit = kMaxPdfFileBytes + 1;
+inline constexpr std::size_t kMaxHostedPdfBytes = std::max(kMaxPdfFileBytes, kMaxShowFileBytes / 4 * 3);
+inline constexpr std::size_t kClientReadLimit = kMaxHostedPdfBytes + 1;
 // A write that the peer does not take within this time breaks the connection.
 inline constexpr std::chrono::steady_clock::duration kWriteLimit = std::chrono::seconds(60);
 

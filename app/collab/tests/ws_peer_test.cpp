@@ -144,9 +144,11 @@ TEST(WsPeer, AWriteThePeerDoesNotTakeFailsAtItsLimit) {
   EXPECT_FALSE(beast::get_lowest_layer(*pair.server).socket().is_open());
 }
 
-// A client reads the host's PDF frame whole, whatever PDF the host could open.
+// A client reads the host's PDF frame whole, whatever PDF the host could open: a PDF file, or the
+// PDF of a show file whose base64 fills it.
 TEST(WsPeer, TheClientReadLimitAdmitsTheLargestPdfFrame) {
   EXPECT_GE(kClientReadLimit, kMaxPdfFileBytes + 1);
+  EXPECT_GE(kClientReadLimit, kMaxShowFileBytes / 4 * 3 + 1);
 }
 
 }  // namespace
