@@ -15,7 +15,7 @@
 #include "app/collab/ws_peer.hpp"
 #include "app/files/wfx_file/wfx_file.hpp"
 
-namespace wrenfold::app::collab {
+namespace wrenfold::app::collab::ws_peer_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -152,4 +152,4 @@ TEST(WsPeer, TheClientReadLimitAdmitsTheLargestPdfFrame) {
 }
 
 }  // namespace
-}  // namespace wrenfold::app::collab
+}  // namespace wrenfold::app::collab::ws_peer_test
