@@ -1,3 +1,10 @@
+// Joining a host: the connection, the user-name handshake, the bootstrap, the new client
+// document and its three tasks; and the client's read loop.
+//
+// A read that fails or a connection that ends without a close message ends the client role as
+// the host's close does ("Session Disconnected", then EndCollaborationClient), so that the
+// document never stays a client of a host it can no longer hear.
+// (client_join.hpp says why a join whose document refuses the client role fails.)
 #include "app/collab/client_join.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -75,11 +82,9 @@ asio::awaitable<base::Result<std::string, std::string>> settle_username(App& app
     auto* conflict = std::get_if<UsernameConflictMessage>(&parsed->kind);
     if (!conflict) co_return base::Err(bootstrap_error("Host sent an unexpected username handshake"));
     const std::string mirror = "Connect as Mirror";
-    // The dialog shows the host's texts cut to size; the answer carries them as they came.
-    const std::string collaborator =
-        "Connect as Collaborator (" + capped_network_text(conflict->suggested_collaborator_username) + ")";
+    const std::string collaborator = "Connect as Collaborator (" + conflict->suggested_collaborator_username + ")";
     const std::string title = "Username Already In Use";
-    const std::string text = capped_network_text(conflict->username) +
+    const std::string text = conflict->username +
                              " is already part of this session. Connect as a mirror to share their settings and "
                              "selections, or connect as a separate collaborator.";
     const shell::MessageAnswer choice = co_await app.choose(title, text, mirror, collaborator);
@@ -104,7 +109,6 @@ asio::awaitable<ClientOutcome> collaboration_client_message_handler(std::shared_
     if (!presence) co_return ClientOutcome::Error;
     auto document = co_await get_document_instance_actor(*app, number);
     if (!document) co_return ClientOutcome::Error;
-    for (auto& name : presence->active_usernames) name = capped_network_text(name);
     SetActiveCollaborationUsernames update{std::move(presence->active_usernames)};
     (void)co_await document->ask(std::move(update));
     co_return ClientOutcome::Continue;

@@ -5,6 +5,12 @@
 // under its own session's number: a handshake finished after hosting stopped and started again
 // would otherwise join the new session as its own "Client-1" and take the real first client's
 // place (closing it), and its removal would then take the real client's entry too.
+//
+// A receive loop that ends on its client's cancellation puts no close message into the host
+// broadcast channel. Every client's send task reads that channel, so the close of one client (a
+// late client whose registration the document refused, say) would have closed every other
+// client's connection too; each send task already sends its own client a close frame when that
+// client's token is cancelled, at a stop as well.
 #include <mutex>
 
 #include <boost/asio/co_spawn.hpp>
@@ -87,7 +93,7 @@ asio::awaitable<HandlerOutcome> collaboration_server_message_handler(std::shared
       co_return HandlerOutcome::Stop;
     }
     emit_to_document(*app, number, FrontendEvent::SuccessMessage,
-                     boost::json::value("New client " + capped_network_text(intro->client_name) + " has joined server"));
+                     boost::json::value("New client " + intro->client_name + " has joined server"));
     co_return HandlerOutcome::Continue;
   }
   log->debug("Recieved binary package in window {} from {}", number, client_id);
@@ -242,7 +248,7 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
   if (hosting.cancelled()) co_return;  // its connection is closed
   // The host's windows see each client that joins, with the name it joined under.
   emit_to_document(*app, number, FrontendEvent::SuccessMessage,
-                   boost::json::value("New client " + capped_network_text(introduction.client_name) + " has joined server"));
+                   boost::json::value("New client " + introduction.client_name + " has joined server"));
 
   half_open.release();  // from here on the client's own token ends its connection
   auto queue = broadcast->subscribe(ws->get_executor());

@@ -1,10 +1,10 @@
 // Hosting a session from the document actor: bind, start the accept loop and the version-vector
 // task, and take the host role. Discarding the HostState stops all of it.
 //
-// The listener binds the address the person chose in the collaboration window (one interface's,
-// or every interface when they choose that), not every interface whatever they chose: a host
-// meant for this machine or one network is not open to every network the computer is on, where
-// anyone could join and edit the show. The reported address is the bound one ("127.0.0.1:PORT"),
+// A safe form of ours: the listener binds the address the person chose in the collaboration
+// window (one interface's, or every interface when they choose that), not every interface
+// whatever they chose: a host meant for this machine or one network is not open to every
+// network the computer is on, where anyone could join and edit the show. The reported address is the bound one ("127.0.0.1:PORT"),
 // and "0.0.0.0:PORT" only for every interface. A start that names no address (the command's
 // form without one) still listens on every interface. The mDNS advertisement follows the bound
 // address the same way: on the chosen interface alone, on every interface only for 0.0.0.0.

@@ -45,7 +45,7 @@ void report(App& app, const FoundServer& server) {
   auto log = logging::target("app_lib::commands::collaboration_commands");
   log->debug("{}", server.ip);
   log->debug("{}", server.name);
-  boost::json::object payload{{"name", capped_network_text(server.name)}, {"ip", server.ip}, {"port", server.port}};
+  boost::json::object payload{{"name", server.name}, {"ip", server.ip}, {"port", server.port}};
   for (const auto& label : app.shell.window_labels()) app.shell.emit_to(label, "found_collab_server", payload);
 }
 

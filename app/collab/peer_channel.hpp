@@ -1,7 +1,8 @@
 // The queues between a session's producers (the document actor, the version-vector task, the
 // per-connection loops) and its send tasks. A client has one outgoing queue; a host has a
 // broadcast whose every subscriber (one per connected client) gets its own queue. A full queue
-// refuses the message: the version-vector exchange repairs what a slow peer missed.
+// gives up its oldest message for the new one, so a slow peer still gets the latest presence
+// list and version vectors; the version-vector exchange repairs what it missed.
 #pragma once
 
 #include <memory>
@@ -24,10 +25,18 @@ inline std::shared_ptr<PeerQueue> make_peer_queue(asio::any_io_executor executor
   return std::make_shared<PeerQueue>(std::move(executor), kPeerQueueCapacity);
 }
 
+// Queues the message, dropping the oldest ones while the queue is full; false once the queue is
+// closed (its send task has ended).
+inline bool put_newest(PeerQueue& queue, const PeerMessage& message) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (queue.try_send(boost::system::error_code{}, message)) return true;
+    if (!queue.is_open() || !queue.try_receive([](boost::system::error_code, PeerMessage) {})) return false;
+  }
+  return false;
+}
+
 inline PeerSink queue_sink(std::shared_ptr<PeerQueue> queue) {
-  return [queue = std::move(queue)](PeerMessage message) {
-    return queue->try_send(boost::system::error_code{}, std::move(message));
-  };
+  return [queue = std::move(queue)](PeerMessage message) { return put_newest(*queue, message); };
 }
 
 class PeerBroadcast {
@@ -48,7 +57,7 @@ class PeerBroadcast {
         if (auto queue = weak.lock()) live.push_back(std::move(queue));
     }
     bool any = false;
-    for (const auto& queue : live) any = queue->try_send(boost::system::error_code{}, message) || any;
+    for (const auto& queue : live) any = put_newest(*queue, message) || any;
     return any;
   }
 

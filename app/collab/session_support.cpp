@@ -71,11 +71,18 @@ std::string default_client_name() {
 asio::awaitable<void> vv_sync_task(std::shared_ptr<App> app, DocumentNumber number, PeerSink sink, CancelToken token) {
   auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
   token.on_cancel([timer] { asio::post(timer->get_executor(), [timer] { timer->cancel(); }); });
+  const std::string busy = actor::ActorSendError::mailbox_full().text;
   while (!token.cancelled()) {
+    // The task ends once the document is gone; a mailbox full for the moment (the document or
+    // the application state busy) only skips this round, or the session would go unrepaired.
     for (CrdtDocKind kind : {CrdtDocKind::Show, CrdtDocKind::Session}) {
-      auto doc = co_await get_window_crdt_state(*app, number, kind);
-      if (!doc) co_return;
-      (void)sink({PeerMessage::Kind::Binary, encode_vv_frame(collab_doc_kind(kind), encoded_state_vv(*doc))});
+      auto document = co_await get_document_instance_actor(*app, number);
+      if (!document && document.error().ends_with(busy)) break;
+      if (!document) co_return;
+      auto doc = co_await document->ask(GetCrdtDocument{kind});
+      if (!doc && doc.error().kind == actor::ActorSendError::Kind::MailboxFull) break;
+      if (!doc || !*doc) co_return;
+      (void)sink({PeerMessage::Kind::Binary, encode_vv_frame(collab_doc_kind(kind), encoded_state_vv(**doc))});
     }
     timer->expires_after(kVvSyncPeriod);
     (void)co_await timer->async_wait(asio::as_tuple(asio::use_awaitable));

@@ -35,7 +35,7 @@ std::string suggest_collaborator_username(const std::string& requested, const st
 std::string default_client_name();
 
 // Every 15 s (first at once): both state version vectors to the other side, until cancelled or
-// the document is gone.
+// the document is gone (a busy mailbox skips a round).
 asio::awaitable<void> vv_sync_task(std::shared_ptr<App> app, DocumentNumber number, PeerSink sink, CancelToken token);
 
 }  // namespace wrenfold::app::collab

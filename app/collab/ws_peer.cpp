@@ -80,8 +80,17 @@ asio::awaitable<ReadOutcome> read_peer_message(WsStream& ws, std::optional<std::
   co_return out;
 }
 
-asio::awaitable<boost::system::error_code> write_peer_message(WsStream& ws, const PeerMessage& message) {
-  beast::get_lowest_layer(ws).expires_after(kWriteLimit);
+asio::awaitable<boost::system::error_code> write_peer_message(WsStream& ws, const PeerMessage& message,
+                                                              std::chrono::steady_clock::duration limit) {
+  // The write's own timer, not the stream's deadline (see the header).
+  auto pending = std::make_shared<bool>(true);
+  asio::steady_timer timer(ws.get_executor(), limit);
+  timer.async_wait([&ws, pending](const boost::system::error_code& ec) {
+    if (ec || !*pending) return;
+    boost::system::error_code ignored;
+    beast::get_lowest_layer(ws).socket().shutdown(tcp::tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws).close();
+  });
   boost::system::error_code ec;
   switch (message.kind) {
     case PeerMessage::Kind::Close: {
@@ -106,7 +115,8 @@ asio::awaitable<boost::system::error_code> write_peer_message(WsStream& ws, cons
       break;
     }
   }
-  if (!ec) beast::get_lowest_layer(ws).expires_never();
+  *pending = false;
+  timer.cancel();
   co_return ec;
 }
 
@@ -129,13 +139,6 @@ asio::awaitable<void> close_connection(WsStream& ws) {
   boost::system::error_code ignored;
   stream.socket().shutdown(tcp::tcp::socket::shutdown_both, ignored);
   stream.close();
-}
-
-std::string capped_network_text(std::string_view text) {
-  if (text.size() <= kNetworkTextCap) return std::string(text);
-  std::size_t end = kNetworkTextCap;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;  // not inside a character
-  return std::string(text.substr(0, end));
 }
 
 asio::awaitable<void> run_send_task(std::shared_ptr<WsStream> ws, CancelToken token, std::shared_ptr<PeerQueue> queue,

@@ -9,8 +9,16 @@
 // empty one, which the protocol allows. During a handshake and a bootstrap a ping or a pong is a
 // message like any other that the step does not expect: the read reports it (`surface`) and the
 // step fails (after the library's echo, which may already have gone out).
+//
+// Time limits are timers of the operation they bound, never the TCP stream's own deadline. That
+// deadline is shared by the reads and writes of the stream: set for a write while the read loop
+// was between two messages, it armed the read that followed too, and outlived the write, so an
+// idle read ended the connection a minute after some write. Both sides then saw a session that
+// neither had asked to end ("Server has closed the collaboration session" on the client,
+// "Collaboration client disconnected" on the host).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -23,6 +31,7 @@
 
 #include "app/collab/cancel_token.hpp"
 #include "app/collab/peer_channel.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 
 namespace wrenfold::app::collab {
 
@@ -34,11 +43,15 @@ using asio::use_awaitable;
 using WsStream = beast::websocket::stream<beast::tcp_stream>;
 
 // Largest message each side reads: a client's updates on the host; the PDF and snapshots on a
-// client. A larger one fails the connection instead of filling memory.
+// client, where the PDF frame (its kind byte and the PDF) must fit whatever PDF a host can open:
+// a PDF file of up to kMaxPdfFileBytes, or the PDF of a show file of up to kMaxShowFileBytes,
+// whose base64 text may fill nearly the whole file. A larger message fails the connection
+// instead of filling memory.
 inline constexpr std::size_t kHostReadLimit = 64ull * 1024 * 1024;
-inline constexpr std::size_t kClientReadLimit = 1024ull * 1024 * 1024;
+inline constexpr std::size_t kMaxHostedPdfBytes = std::max(kMaxPdfFileBytes, kMaxShowFileBytes / 4 * 3);
+inline constexpr std::size_t kClientReadLimit = kMaxHostedPdfBytes + 1;
 // A write that the peer does not take within this time breaks the connection.
-inline constexpr auto kWriteLimit = std::chrono::seconds(60);
+inline constexpr std::chrono::steady_clock::duration kWriteLimit = std::chrono::seconds(60);
 
 struct ReadOutcome {
   enum class Kind { Message, Closed, Ended, Failed, TimedOut };
@@ -55,18 +68,15 @@ enum class ControlFrames { Answer, Surface };
 asio::awaitable<ReadOutcome> read_peer_message(WsStream& ws,
                                                std::optional<std::chrono::steady_clock::duration> limit = std::nullopt,
                                                ControlFrames control = ControlFrames::Answer);
-asio::awaitable<boost::system::error_code> write_peer_message(WsStream& ws, const PeerMessage& message);
+// Writes one message; a write the peer has not taken within `limit` closes the connection.
+asio::awaitable<boost::system::error_code> write_peer_message(WsStream& ws, const PeerMessage& message,
+                                                              std::chrono::steady_clock::duration limit = kWriteLimit);
 // A close frame without a status code, then the connection is dropped.
 asio::awaitable<boost::system::error_code> send_close(WsStream& ws);
 // The host's close of a connection in its handshake: a close frame without a status code, also
 // after a read was given up (a time limit, a surfaced control frame), when the library no longer
 // writes on the stream; then the socket is closed.
 asio::awaitable<void> close_connection(WsStream& ws);
-
-// Names and texts from the network are cut to this many bytes (at a character boundary) before
-// they reach the interface.
-inline constexpr std::size_t kNetworkTextCap = 128;
-std::string capped_network_text(std::string_view text);
 
 struct SendTaskTexts {
   const char* target;

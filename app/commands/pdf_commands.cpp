@@ -103,8 +103,11 @@ awaitable<CommandResult> load_pdf_import_file_command(CommandCall call) {
 awaitable<CommandResult> pick_pdf_import_file(CommandCall call) {
   using Choice = std::optional<std::vector<std::string>>;
   auto app = call.app;
-  const shell::FileDialog dialog{"Pick a PDF or WFX file for your show's script", {{"PDF", {"pdf"}}, {"WFX", {"wfx"}}},
-                                 std::nullopt};
+  const shell::FileDialog dialog{"Pick a PDF or WFX file for your show's script",
+                                 {{"PDF", {"pdf"}}, {"WFX", {"wfx"}}},
+                                 std::nullopt,
+                                 false,
+                                 call.window_label};
   // Captured by reference: a closure owning memory must not be built inside the co_await (GCC 12).
   Choice chosen = co_await await_callback<Choice>([&](auto done) { app->shell.show_open_dialog(dialog, std::move(done)); });
   if (!chosen || chosen->empty()) co_return ok_null();

@@ -52,13 +52,12 @@ base::Result<std::string, std::string> load_pdf_import_file(PdfImportJobs& jobs,
   // Refused here, before the dialog can make it a show's script or a new document.
   if (auto readable = check_readable_pdf(*bytes); !readable)
     return base::Err("Cannot use " + pdf_file_name_or_default(path) + " as a script: " + readable.error() + ".");
-  auto id = jobs.create(std::move(*bytes), std::move(window_label));
-  if (!id) return base::Err(std::move(id).error());
+  const std::string id = jobs.create(std::move(*bytes), std::move(window_label));
   std::string out;
   json::JsonWriter w(out);
   w.begin_object();
   w.key("jobId");
-  w.string(*id);
+  w.string(id);
   w.key("fileName");
   w.string(file_name);
   w.key("filePath");

@@ -33,6 +33,7 @@ struct FileDialog {
   std::vector<FileFilter> filters;
   std::optional<std::string> default_path;  // folder to start in, or a suggested file (save)
   bool multiple = false;                    // open only
+  std::optional<std::string> parent;        // the label of the window it belongs to, while open
   bool operator==(const FileDialog&) const = default;
 };
 

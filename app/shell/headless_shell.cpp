@@ -53,11 +53,13 @@ json::value dialog_record(const RecordedDialog& dialog) {
     for (const auto& e : filter.extensions) extensions.emplace_back(e);
     filters.push_back(json::object{{"name", filter.name}, {"extensions", extensions}});
   }
-  return json::object{{"kind", "dialog"},
+  json::object record{{"kind", "dialog"},
                       {"dialog", std::holds_alternative<OpenDialogShown>(dialog) ? "open" : "save"},
                       {"title", file.title},
                       {"filters", filters},
                       {"defaultPath", file.default_path ? json::value(*file.default_path) : json::value(nullptr)}};
+  if (file.parent) record["parent"] = *file.parent;
+  return record;
 }
 
 }  // namespace

@@ -53,10 +53,14 @@ bool send_update_to_remotes(DocumentState& state, const std::string& update, con
 void forward_update_to_peers(DocumentState& state, CrdtDocKind kind, const kelm::Bytes& update,
                              const CrdtUpdateOrigin& origin) {
   if (std::holds_alternative<std::monostate>(state.collaboration_state)) return;
+  const bool hosting = std::holds_alternative<HostState>(state.collaboration_state);
   if (std::holds_alternative<ExternalOrigin>(origin.kind)) {
-    logging::target(kCollabExtTarget)->debug("Update originated from external source, not sending to collaboration remotes");
+    // A client's only peer is the host it came from: nothing to say.
+    if (hosting)
+      logging::target(kCollabExtTarget)->debug("Update originated from external source, not sending to collaboration remotes");
     return;
   }
+  if (hosting) logging::target(kCollabExtTarget)->debug("Sending CRDT update to collaboration remotes");
   send_to_peers(state, update_frame(state, kind, update));
 }
 

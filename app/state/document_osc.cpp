@@ -4,6 +4,10 @@
 // Log events to the windows are gathered for 100 ms rather than sent once per message: every
 // event carries the whole log, a reply's record the whole reply, so a client sending faster than
 // the windows take the events would pile up copies of the log without bound.
+//
+// A safe form of ours: a show opened from a file whose OSC server is enabled on an address
+// beyond loopback asks "OSC Server" before it listens. The show may come from someone else, and
+// a server on the network lets any host there read, change and delete the cues unasked.
 
 #include "app/state/document_osc.hpp"
 

@@ -309,9 +309,8 @@ asio::awaitable<base::Result<DocumentRef, std::string>> get_window_document_inst
       number = static_cast<DocumentNumber>(std::get<DocumentWindowLabelStruct>(parsed->label).document_number);
     }
   }
-  auto found = co_await get_document_instance_actor(app, number);
-  if (!found) co_return base::Err(std::string(kLookupPrefix) + found.error());
-  co_return std::move(found).value();
+  // The lookup's own failure already carries the prefix.
+  co_return co_await get_document_instance_actor(app, number);
 }
 
 shell::ShellResult<void> open_welcome_window(App& app) {

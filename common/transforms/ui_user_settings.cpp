@@ -91,20 +91,17 @@ array chosen_csv_columns(const array& columns) {
   return chosen;
 }
 
-// Settings as given to be stored: their column lists reduced to the known columns, and in the
-// current layout an empty list standing for all of them.
+// Settings as given to be stored: their column lists reduced to the known columns (an empty
+// list stays empty: nothing ticked).
 value given_csv_export_settings(value settings) {
   auto* given = settings.if_object();
   if (given == nullptr) return settings;
-  const bool current = given->contains("format") || (given->contains("standardTable") && given->contains("etcEos"));
-  auto reduce = [](object& holder, bool empty_means_all) {
+  auto reduce = [](object& holder) {
     auto* columns = holder.if_contains("selectedColumns");
-    if (columns == nullptr || !columns->is_array()) return;
-    if (empty_means_all && columns->get_array().empty()) holder.erase("selectedColumns");  // read as all
-    else *columns = chosen_csv_columns(columns->get_array());
+    if (columns != nullptr && columns->is_array()) *columns = chosen_csv_columns(columns->get_array());
   };
-  reduce(*given, false);
-  if (auto* table = given->if_contains("standardTable"); table && table->is_object()) reduce(table->get_object(), current);
+  reduce(*given);
+  if (auto* table = given->if_contains("standardTable"); table && table->is_object()) reduce(table->get_object());
   return settings;
 }
 

@@ -17,8 +17,11 @@ headless_app.BINARY = BINARY
 DOC = "Document:1-Pdf"
 
 
-def intro(name, version=VERSION):
-    return json.dumps({"Introduction": {"client_name": "py-client", "client_version": version, "username": name}})
+def intro(name, version=VERSION, client_name="py-client"):
+    return json.dumps({"Introduction": {"client_name": client_name, "client_version": version, "username": name}})
+
+
+LONG = "Ana \u00e9" + "x" * 200  # names and texts from peers are taken whole, whatever their length
 
 
 def xxhash32(data, seed):
@@ -167,12 +170,15 @@ async def host_side(app, root, show_path):
     await closed_with_bare_close("ping", "a ping before the introduction")
     await closed_with_bare_close(None, "no introduction", 30)
 
-    # A name of any length is taken as it is.
+    # A name of any length is taken as it is, and so is the computer's name the host shows.
     long_name = "Ana " + "x" * 200
-    ws = await join(port, long_name)
+    ws = await websockets.connect(f"ws://127.0.0.1:{port}/", max_size=None)
+    await ws.send(intro(long_name, client_name=LONG))
     accepted = await asyncio.wait_for(ws.recv(), 10)
     check(json.loads(accepted) == {"UsernameAccepted": {"username": long_name}}, f"a long name is accepted: {accepted[:60]}")
     await read_bootstrap(ws)
+    app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "SuccessMessage"
+                 and r["payload"] == f"New client {LONG} has joined server", 10)
     await ws.close()
     deadline = time.time() + 10
     while app.call(DOC, "get_collaboration_client_count_command")["value"] != 0 and time.time() < deadline:
@@ -309,6 +315,7 @@ def host_pings_a_client(root):
             await ws.send(json.dumps({"UsernameAccepted": {"username": "Zed"}}))
             for frame in HOST_BOOTSTRAP:
                 await ws.send(frame)
+            await ws.send(json.dumps({"PresenceUpdate": {"active_usernames": ["Zed", LONG]}}))
             await asyncio.sleep(0.5)  # the client has made its document and started its tasks
             await ws.ping(b"hi")
             deadline = time.time() + 10
@@ -327,6 +334,8 @@ def host_pings_a_client(root):
         check(got[0].get("ok"), f"the client joins a host of our own: {got[0]}")
         await asyncio.wait_for(done.wait(), 20)
         check(sorted(pongs) == [b"", b"hi"], f"the host's ping gets the echo and an empty pong: {pongs}")
+        names = client.call(DOC, "get_active_collaboration_usernames_command")["value"]
+        check(names == sorted(["Zed", LONG]), f"the host's presence list is kept whole: {names}")
         server.close()
         await server.wait_closed()
         client.p.kill()
@@ -443,8 +452,21 @@ def conflict_choices(client):
     cases = [(True, "Zed"), (False, "Zed 2"), (None, None)]
     client.send({"holdDialogs": True})
 
+    async def long_conflict(ws):
+        await ws.send(json.dumps({"UsernameConflict": {"username": LONG, "suggested_collaborator_username": LONG + " 2"}}))
+        await ws.wait_closed()
+
     async def run():
-        for n, (answer, expected) in enumerate(cases):
+        server, port = await fake_host(long_conflict)
+        i = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port}, wait=False)
+        shown = (await client.seen_soon(lambda r: r["kind"] == "dialog" and r.get("title") == "Username Already In Use"))[0]
+        check(shown["cancelLabel"] == f"Connect as Collaborator ({LONG} 2)" and shown["message"].startswith(LONG + " is already"),
+              f"the dialog shows the host's names whole: {shown}")
+        client.answer(None)
+        await client.seen_soon(lambda r: r["kind"] == "result" and r["id"] == i)
+        server.close()
+        await server.wait_closed()
+        for n, (answer, expected) in enumerate(cases, 1):
             resolutions = []
 
             async def conflict(ws):
@@ -552,6 +574,9 @@ try:
     while client.call(DOC, "get_collaboration_role_command")["value"] != "none" and time.time() < deadline:
         time.sleep(0.05)
     check(client.call(DOC, "get_collaboration_role_command")["value"] == "none", "the client role ends with the session")
+    # The document stays open as a document of this instance, with no role.
+    check(not client.seen(lambda x: x["kind"] == "window" and x["op"] == "destroy" and x["label"] == DOC),
+          "the client's document stays open when its host goes")
     asyncio.run(stale_handshake(host))
     host_pings_a_client(root)
     hosting_on_one_interface(host)

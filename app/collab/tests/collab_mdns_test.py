@@ -222,6 +222,7 @@ if not ensure_daemon(f"{root}/daemons"):
     sys.exit(77)
 
 publisher = app = None
+extra = []
 try:
     os.makedirs(f"{root}/shows")
     shows = [f"{root}/shows/{n}.wfx" for n in ("one", "two")]
@@ -293,7 +294,25 @@ try:
     check(found["ip"] in addresses or ipaddress.ip_address(found["ip"]).is_loopback,
           f"found at this host's address: {found} in {addresses}")
     check(found["name"].endswith(".local"), f"the address record's name: {found}")
+
+    # A host whose name is longer than any screen shows is reported under its whole name.
+    long_host = ".".join(c * 60 for c in "abc") + ".local"
+    named = subprocess.Popen(["avahi-publish", "-a", "-R", long_host, "127.0.0.9"],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    extra.append(named)
+    check(named.stdout.readline().startswith("Established under name"), "avahi-publish announces the long host name")
+    served = subprocess.Popen(["avahi-publish", "-s", "-H", long_host, "Long Server", SERVICE, "45679", "path=/"],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    extra.append(served)
+    check(served.stdout.readline().startswith("Established under name"), "avahi-publish announces its service")
+    app.call("Welcome", "find_mdns_servers_command", wait=False)
+    found = app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "found_collab_server"
+                         and r["payload"]["port"] == 45679 and r["payload"]["ip"] == "127.0.0.9", 20)["payload"]
+    check(found["name"] == long_host, f"the long host name arrives whole: {found}")
 finally:
+    for process in extra:
+        process.terminate()
+        process.wait()
     if publisher:
         publisher.terminate()
         publisher.wait()

@@ -6,8 +6,11 @@
 //   UdpOscServerLauncher launcher(io.get_executor());
 //   auto server = launcher.launch(address, queue, events);   // reports Online / Failed / Offline
 //
-// The receive buffer holds the largest UDP datagram, so nothing arrives cut short; the receive
-// loop never waits for the document: a full queue drops the packet, and the drop is counted.
+// A departure: the receive buffer holds the largest UDP datagram (64 KiB), not 1536 bytes. A
+// longer datagram was cut to the buffer, and what was left could still decode as a packet: a
+// bundle without its last elements, a message without its last arguments or with a shorter
+// blob, acted on as if the sender had meant it. Nothing now arrives cut short. The receive loop
+// never waits for the document: a full queue drops the packet, and the drop is counted.
 // A server listens on its configured IPv4 address alone (127.0.0.1 is not also [::1]).
 #pragma once
 

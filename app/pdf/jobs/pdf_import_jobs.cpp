@@ -2,12 +2,9 @@
 
 namespace wrenfold {
 
-base::Result<std::string, std::string> PdfImportJobs::create(std::vector<std::uint8_t> bytes,
-                                                             std::optional<std::string> window_label) {
+std::string PdfImportJobs::create(std::vector<std::uint8_t> bytes, std::optional<std::string> window_label) {
   auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
   std::lock_guard lock(mutex_);
-  if (bytes_held_ + shared->size() > byte_cap_)
-    return base::Err(std::string("Too much PDF data is waiting to be imported; finish or cancel another import first"));
   std::string id = "pdf-import-" + std::to_string(next_id_.fetch_add(1));
   bytes_held_ += shared->size();
   jobs_[id] = Job{std::move(shared), std::move(window_label)};

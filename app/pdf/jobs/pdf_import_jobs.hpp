@@ -8,14 +8,11 @@
 // Readers take their reference under the lock and work on the bytes after it, so replacing a
 // job never disturbs a reader holding the old bytes.
 //
-// Departures, each for a fault of the unbounded table:
+// There is no limit on the number of jobs or on their size. Departures, each for a fault of a
+// table without expiry:
 // - A window that closes takes its jobs with it. The dialogue clears its job when it is reset or
 //   closed, but a window closed under it (the document closed, the window's process gone) never
 //   does, and its PDF would stay in memory until the program ends.
-// - The bytes all jobs hold together are capped at 2 GiB, the largest script one file may hold;
-//   a job that would pass the cap is refused with "Too much PDF data is waiting to be imported;
-//   finish or cancel another import first". Every job holds its PDF whole in memory, so imports
-//   started and left open in several windows would otherwise grow until the allocation fails.
 // - A replace finds only a job still pending: an optimisation that ends after its dialogue
 //   cleared the job would otherwise bring the bytes back with nobody left to clear them.
 #pragma once
@@ -35,15 +32,10 @@ namespace wrenfold {
 
 using PdfBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-inline constexpr std::uint64_t kDefaultImportJobByteCap = std::uint64_t{2} << 30;  // 2 GiB
-
 class PdfImportJobs {
  public:
-  explicit PdfImportJobs(std::uint64_t byte_cap = kDefaultImportJobByteCap) : byte_cap_(byte_cap) {}
-
-  // The window that opened the import, when there is one: its jobs expire with it.
-  base::Result<std::string, std::string> create(std::vector<std::uint8_t> bytes,
-                                                std::optional<std::string> window_label = std::nullopt);
+  // The window that opened the import, when there is one: its jobs expire with it. The new id.
+  std::string create(std::vector<std::uint8_t> bytes, std::optional<std::string> window_label = std::nullopt);
   PdfBytes get(const std::string& id) const;
   PdfBytes consume(const std::string& id);
   // Only a job still pending is replaced: one cleared meanwhile stays cleared.
@@ -60,7 +52,6 @@ class PdfImportJobs {
   };
   void forget(std::map<std::string, Job>::iterator job);
 
-  const std::uint64_t byte_cap_;
   std::atomic<std::uint64_t> next_id_{0};
   mutable std::mutex mutex_;
   std::map<std::string, Job> jobs_;

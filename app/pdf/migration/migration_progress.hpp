@@ -5,6 +5,12 @@
 //   MigrationProgress progress(sink, "Document:1-Pdf");
 //   progress.extracting_old(1, 1000);   // 0.000175: 0 thousandths, suppressed
 //   progress.fixed("aligning", 0.35f);  // sent unless 350 thousandths were already reported
+//
+// A departure: the events go to the window that started the run, not to every window. The
+// payload names no run, so a window whose import dialog waits on a migration of its own cannot
+// tell its events from another's: with a broadcast, two documents migrating at once would each
+// show the other's stages and fractions, jumping back and forth, and a document whose run had
+// just begun would show another run's "done".
 #pragma once
 
 #include <cstddef>
@@ -20,7 +26,7 @@ std::uint32_t progress_thousandths(float p);
 
 class MigrationProgress {
  public:
-  // Events go to the window that started the run, so two runs in two documents never mix.
+  // Events go to `window_label`, the window that started the run (see above).
   MigrationProgress(PdfEventSink sink, std::string window_label)
       : sink_(std::move(sink)), window_(std::move(window_label)) {}
 

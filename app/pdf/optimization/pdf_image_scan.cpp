@@ -10,10 +10,6 @@ namespace wrenfold {
 
 namespace {
 
-double scan_elapsed_ms(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
 // The dictionary rules first; only then the stored length and the JPEG header are read.
 bool is_candidate(const PdfObjectFacts& o, QpdfObjectModel& document, std::string& error) {
   if (!o.is_stream || !o.is_image || !o.has_dimensions || !o.is_dct || !o.is_rgb_or_grey || o.has_extras) return false;
@@ -36,7 +32,7 @@ base::Result<PdfImageScan, std::string> scan_pdf_images(std::shared_ptr<const st
   std::string error;
   PdfImageScan scan{QpdfObjectModel::parse(std::move(bytes), error), {}};
   if (!scan.document) return base::Err("Unable to inspect PDF: " + error);
-  pdf_optimization_log()->debug("[pdf-optimization] PDF parsed in {:.2f}ms; bytes={}, objects={}", scan_elapsed_ms(start), length,
+  pdf_optimization_log()->debug("[pdf-optimization] PDF parsed in {}; bytes={}, objects={}", debug_duration_since(start), length,
                 scan.document->object_count());
   std::uint8_t counter = 0;
   bool stopped = false;
@@ -54,7 +50,7 @@ base::Result<PdfImageScan, std::string> scan_pdf_images(std::shared_ptr<const st
     scan.candidates.clear();
     return scan;
   }
-  pdf_optimization_log()->debug("[pdf-optimization] Image metadata scan completed in {:.2f}ms; candidates={}", scan_elapsed_ms(start),
+  pdf_optimization_log()->debug("[pdf-optimization] Image metadata scan completed in {}; candidates={}", debug_duration_since(start),
                 scan.candidates.size());
   return scan;
 }

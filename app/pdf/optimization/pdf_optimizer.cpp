@@ -12,10 +12,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double optimizer_elapsed_ms(Clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
 std::string object_id(const ImageCandidate& c) {
   return "(" + std::to_string(c.object_number) + ", " + std::to_string(c.generation) + ")";
 }
@@ -92,12 +88,12 @@ ImageOptimizationOutcome optimize_pdf_image(const CandidateData& data, Optimizat
   const std::uint64_t done = run.completed.fetch_add(1) + 1;
   report_pdf_optimization_progress(run.job, "Optimizing", done, run.total, run.context.events);
   if (!keep) {
-    pdf_optimization_log()->debug("[pdf-optimization] Image {} skipped; downsampling or size increase exceeded limits in {:.2f}ms",
-                  object_id(c), optimizer_elapsed_ms(start));
+    pdf_optimization_log()->debug("[pdf-optimization] Image {} skipped; downsampling or size increase exceeded limits in {}",
+                  object_id(c), debug_duration_since(start));
     return ImageSkipped{};
   }
-  pdf_optimization_log()->debug("[pdf-optimization] Image {} optimized: {} -> {} bytes in {:.2f}ms", object_id(c),
-                data.stored->size(), encoded->jpeg.size(), optimizer_elapsed_ms(start));
+  pdf_optimization_log()->debug("[pdf-optimization] Image {} optimized: {} -> {} bytes in {}", object_id(c),
+                data.stored->size(), encoded->jpeg.size(), debug_duration_since(start));
   return std::move(*encoded);
 }
 
@@ -134,7 +130,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> optimize_pdf(const PdfOptimizat
     if (!error.empty()) return fail("Unable to read embedded PDF image: " + error, bytes, context);
   }
 
-  const unsigned processors = context.processors ? *context.processors : std::thread::hardware_concurrency();
+  const unsigned processors = context.processors ? *context.processors : available_processors();
   const unsigned threads = image_worker_count(processors);
   pdf_optimization_log()->debug("[pdf-optimization] Starting image worker pool with {} threads (available logical cores={})",
                 threads, processors == 0 ? 2 : processors);

@@ -517,7 +517,10 @@ struct DesktopShell::Impl {
     return {};
   }
 
-  GtkWindow* dialog_parent() {
+  // The window a dialog names, while it is open; else the focused one.
+  GtkWindow* dialog_parent(const std::optional<std::string>& label = std::nullopt) {
+    if (label)
+      if (auto named = windows.find(*label); named != windows.end()) return GTK_WINDOW(named->second->window);
     for (auto& [_, window] : windows)
       if (window->focused) return GTK_WINDOW(window->window);
     return nullptr;
@@ -883,7 +886,7 @@ void DesktopShell::show_open_dialog(
     const FileDialog& dialog, std::function<void(std::optional<std::vector<std::string>>)> done) {
   post([this, dialog, done = std::move(done)]() mutable {
     GtkWidget* chooser =
-        file_chooser(impl_->dialog_parent(), dialog, GTK_FILE_CHOOSER_ACTION_OPEN, "Open");
+        file_chooser(impl_->dialog_parent(dialog.parent), dialog, GTK_FILE_CHOOSER_ACTION_OPEN, "Open");
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), dialog.multiple);
     if (dialog.default_path)
       gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), dialog.default_path->c_str());
@@ -906,7 +909,7 @@ void DesktopShell::show_save_dialog(const FileDialog& dialog,
                                     std::function<void(std::optional<std::string>)> done) {
   post([this, dialog, done = std::move(done)]() mutable {
     GtkWidget* chooser =
-        file_chooser(impl_->dialog_parent(), dialog, GTK_FILE_CHOOSER_ACTION_SAVE, "Save");
+        file_chooser(impl_->dialog_parent(dialog.parent), dialog, GTK_FILE_CHOOSER_ACTION_SAVE, "Save");
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
     if (dialog.default_path) {
       gchar* folder = g_path_get_dirname(dialog.default_path->c_str());

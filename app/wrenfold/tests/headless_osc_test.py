@@ -279,6 +279,8 @@ try:
     check(app.call(DOC, "get_osc_server_enabled")["value"] is True, "declined: the saved state is kept")
     check(app.call("Welcome", "get_osc_message_log_command").get("error") ==
           "Failed to get the document instance actor: Parsed window is not a document: Welcome", "global window")
+    check(app.call("Document:7-Pdf", "get_osc_message_log_command").get("error") ==
+          "Failed to get the document instance actor: No document instance found for ID 7", "a document that is gone")
     app.exit()
 
     # A show of 1,500 cues: the list is too large for one datagram. The reply fails as a send

@@ -96,6 +96,7 @@ try:
     scan_job = picked["jobId"]
     dialog = app.dialogs()[-1]
     check(dialog.get("title") == "Pick a PDF or WFX file for your show's script", dialog)
+    check(dialog.get("parent") == WELCOME, f"the pick dialog belongs to the calling window: {dialog}")
 
     # The scanned script is detected and optimised, with the progress events in order.
     notice = app.call(WELCOME, "check_pdf_optimization", {"importJobId": scan_job, "jobId": "check-1"})["value"]

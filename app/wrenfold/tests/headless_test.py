@@ -57,7 +57,7 @@ try:
         r = app.call("Welcome", name, args)
         check(r.get("error") == error, f"{name} {args}: {r.get('error')!r}")
     r = app.call("Document:7-Pdf", "mark_document_edited_command")
-    check(r["error"] == "Failed to get the document instance actor: Failed to get the document instance actor: No document instance found for ID 7", r["error"])
+    check(r["error"] == "Failed to get the document instance actor: No document instance found for ID 7", r["error"])
     check(app.call("Welcome", "set_theme_value", {"systemTheme": "dark"})["value"] == "dark", "theme stored")
     check(app.call("Welcome", "get_theme_value")["value"] == "dark", "theme read back")
     check(app.call("Welcome", "get_server_status")["error"] == "Failed to get the document instance actor: Parsed window is not a document: Welcome", "OSC commands need a document")
@@ -133,7 +133,7 @@ try:
     check(len(perf) == 1 and perf[0]["message"] == "old is currently in Performance Mode. Are you sure you want to close this window?" and perf[0]["okLabel"] == "Close", perf)
     check(destroyed("Document:2-Pdf") and destroyed("Document:2-Widgets"), "the asking document window closed with its document")
     r = app.call("Document:2-Pdf", "mark_document_edited_command")
-    check(r.get("error") == "Failed to get the document instance actor: Failed to get the document instance actor: No document instance found for ID 2", r)
+    check(r.get("error") == "Failed to get the document instance actor: No document instance found for ID 2", r)
     check(app.call("Document:3-Pdf", "get_document_pdf")["value"]["fileName"] == "b #1?%.wfx", "names with # ? % open the right file")
     # The shared documents a show opens with: the show as read from the file, a fresh session.
     r = app.call("Document:3-Pdf", "get_crdt_root_state_command", {"docKind": "session"})

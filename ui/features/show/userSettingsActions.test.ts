@@ -68,8 +68,17 @@ describe("user settings actions", () => {
       },
     ],
     [
-      "a current form with an empty list",
+      "a current form with an empty list, which stays empty",
       { format: "etcEos", standardTable: { selectedColumns: [] }, etcEos: {} },
+      {
+        format: "etcEos",
+        standardTable: { selectedColumns: [], visibilityOption: "allCues" },
+        etcEos: { cueListNumber: "1", visibilityOption: "allCues" },
+      },
+    ],
+    [
+      "a current form without a column list",
+      { format: "etcEos", standardTable: {}, etcEos: {} },
       {
         format: "etcEos",
         standardTable: { selectedColumns: ["cueNumber", "category", "notes", "description", "pageNumber"], visibilityOption: "allCues" },

@@ -1,5 +1,5 @@
 // The active user's settings actions: never undone (origin "exclude-undo:userSettings:…").
-import { chosenCsvColumns, editedCsvExportSettings, normaliseCsvExportSettings } from "./csvExportSettings";
+import { chosenCsvColumns, editedCsvExportSettings } from "./csvExportSettings";
 import { uniqueId } from "../cues/cueRelations";
 import { DEFAULT_USER_KEY, defaultPdfExportSettings, defaultUserSettings, defaultWidgets } from "./showDefaults";
 import type { Layout, ShowState, UserSettings, Widget, WidgetPosition, WidgetSize } from "./stateTypes";
@@ -114,7 +114,7 @@ export const userSettingsActions = {
     write("pdfExportGenerateTitlePage", (user) => {
       (user.pdfExportSettings ??= defaultPdfExportSettings(showModel())).generateTitlePage = value;
     }),
-  setCsvExportSettings: (value: unknown) => write("csvExportSettings", (user) => void (user.csvExportSettings = normaliseCsvExportSettings(value))),
+  setCsvExportSettings: (value: unknown) => write("csvExportSettings", (user) => void (user.csvExportSettings = editedCsvExportSettings(value))),
   setCsvExportVisibilityOption: (option: string) =>
     write("csvExportVisibilityOption", (user) => {
       const settings = csv(user);

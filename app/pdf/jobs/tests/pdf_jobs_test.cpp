@@ -5,38 +5,65 @@
 
 #include "app/pdf/jobs/pdf_import_jobs.hpp"
 #include "app/pdf/jobs/pdf_job_tables.hpp"
+#include "app/pdf/jobs/pdf_log.hpp"
+
+#include <sched.h>
 
 namespace wrenfold {
 namespace {
 
 std::vector<std::uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
-TEST(PdfImportJobsTest, IdsSharingReplaceAndCap) {
-  PdfImportJobs jobs(10);
-  const auto first = jobs.create(bytes_of("abc"));
-  ASSERT_TRUE(first);
-  EXPECT_EQ(*first, "pdf-import-0");
-  jobs.clear(*first);
-  const auto second = jobs.create(bytes_of("defg"), "Document:1-Pdf");
-  EXPECT_EQ(*second, "pdf-import-1");
+TEST(PdfImportJobsTest, IdsSharingReplaceAndExpiry) {
+  PdfImportJobs jobs;
+  const std::string first = jobs.create(bytes_of("abc"));
+  EXPECT_EQ(first, "pdf-import-0");
+  jobs.clear(first);
+  const std::string second = jobs.create(bytes_of("defg"), "Document:1-Pdf");
+  EXPECT_EQ(second, "pdf-import-1");
   // A reader keeps the old bytes while the job is replaced.
-  const PdfBytes held = jobs.get(*second);
-  jobs.replace(*second, bytes_of("xy"));
+  const PdfBytes held = jobs.get(second);
+  jobs.replace(second, bytes_of("xy"));
   EXPECT_EQ(*held, bytes_of("defg"));
-  EXPECT_EQ(*jobs.get(*second), bytes_of("xy"));
+  EXPECT_EQ(*jobs.get(second), bytes_of("xy"));
   EXPECT_EQ(jobs.bytes_held(), 2u);
-  // The cap on bytes held by all jobs together.
-  EXPECT_FALSE(jobs.create(bytes_of("123456789")));
-  EXPECT_TRUE(jobs.create(bytes_of("12345678"), "welcome"));
+  EXPECT_EQ(jobs.create(bytes_of("12345678"), "welcome"), "pdf-import-2");
   // A closed window takes its jobs with it; a cleared job is not brought back by a replace.
   jobs.expire_window("Document:1-Pdf");
-  EXPECT_FALSE(jobs.get(*second));
-  jobs.replace(*second, bytes_of("z"));
-  EXPECT_FALSE(jobs.get(*second));
+  EXPECT_FALSE(jobs.get(second));
+  jobs.replace(second, bytes_of("z"));
+  EXPECT_FALSE(jobs.get(second));
   EXPECT_EQ(jobs.bytes_held(), 8u);
   EXPECT_EQ(*jobs.consume("pdf-import-2"), bytes_of("12345678"));
   EXPECT_FALSE(jobs.consume("pdf-import-2"));
   EXPECT_EQ(jobs.bytes_held(), 0u);
+}
+
+TEST(PdfLogTest, DurationsTakeTheUnitOfTheirSizeWithTwoDecimals) {
+  using std::chrono::nanoseconds;
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {1'500'000, "1.50ms"},       {12'345, "12.35\u00b5s"},   {2'000'000'000, "2.00s"},
+      {500, "500.00ns"},           {0, "0.00ns"},               {1'505'000, "1.51ms"},
+      {1'504'999, "1.50ms"},       {999'999, "1000.00\u00b5s"}, {1'000'000, "1.00ms"},
+      {61'234'567'891, "61.23s"},  {1'995'000'000, "2.00s"},    {1'000, "1.00\u00b5s"},
+  };
+  for (const auto& [ns, text] : cases) EXPECT_EQ(debug_duration(nanoseconds(ns)), text) << ns;
+}
+
+// The pool is sized by the processors this process may use, not by the machine's.
+TEST(PdfLogTest, AvailableProcessorsFollowTheAffinity) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned narrowed = available_processors();
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(narrowed, 1u);
+  EXPECT_EQ(available_processors(), static_cast<unsigned>(CPU_COUNT(&before)));
 }
 
 struct RecordedEvent {

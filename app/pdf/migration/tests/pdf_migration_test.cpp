@@ -127,7 +127,7 @@ TEST(PdfMigrationTest, IdenticalPdfsMigrateEveryCueFully) {
   MigrationProgress progress(nullptr, "w");
   auto req = request(pdf, pdf);
   req.new_pdf.reset();
-  req.new_pdf_job_id = *imports.create(read_bytes(pdf));
+  req.new_pdf_job_id = imports.create(read_bytes(pdf));
   const auto text = migrate_cue_positions_from_pdfs(req, imports, inspections, progress);
   ASSERT_TRUE(text && *text);
   const auto report = *json::read_json_text<MigrationReport>(**text);

@@ -109,7 +109,7 @@ TEST(PdfOptimizationTest, ScannedScriptIsDetectedAndOptimised) {
   const auto original = read_file(path);
   PdfImportJobs imports;
   PdfInspectionJobs inspections;
-  const std::string id = *imports.create(original);
+  const std::string id = imports.create(original);
   EXPECT_EQ(check_pdf_import_task(imports, inspections, id, "uuid-1"), std::string(kScannedScriptNotice));
   EXPECT_FALSE(inspections.registered("uuid-1"));
 
@@ -144,7 +144,7 @@ TEST(PdfOptimizationTest, SmallImagesLeaveThePdfByteIdentical) {
   const auto original = read_file(img2pdf("small", {scan_jpeg(800, 600, 3, 80)}));
   PdfImportJobs imports;
   PdfInspectionJobs inspections;
-  const std::string id = *imports.create(original);
+  const std::string id = imports.create(original);
   EXPECT_EQ(check_pdf_import_task(imports, inspections, id, std::nullopt), std::nullopt);
   PdfOptimizationJobs jobs;
   Recorder recorder;
@@ -160,7 +160,7 @@ TEST(PdfOptimizationTest, CorruptJpegShowsTheDialogueOnceAndKeepsTheOriginal) {
   for (std::size_t k = broken.size() / 2; k < broken.size() / 2 + 4000; ++k) broken[k] = 0xFF;
   const auto original = read_file(img2pdf("corrupt", {scan_jpeg(4000, 3000, 3, 92), broken}));
   PdfImportJobs imports;
-  const std::string id = *imports.create(original);
+  const std::string id = imports.create(original);
   PdfOptimizationJobs jobs;
   Recorder recorder;
   ASSERT_TRUE(optimize_pdf_for_import(imports, jobs, "Document:1-Pdf", id, "s.pdf", recorder.context()));
@@ -183,7 +183,7 @@ TEST(PdfOptimizationTest, UnknownJobAndCancel) {
   EXPECT_TRUE(recorder.events.empty());
   // A run whose flag is set before it starts keeps the original bytes and ends "Cancelled".
   const auto original = read_file(img2pdf("cancel", {scan_jpeg(4000, 4000, 1, 60)}));
-  const std::string id = *imports.create(original);
+  const std::string id = imports.create(original);
   const PdfOptimizationJob job = jobs.start("w", "s.pdf", std::nullopt);
   ASSERT_TRUE(jobs.cancel("w", job.id(), recorder.context().events));
   EXPECT_EQ(*optimize_pdf(job, imports.get(id), recorder.context()), original);
@@ -209,7 +209,7 @@ TEST(PdfOptimizationTest, LinesCarryTheModulesTarget) {
   PdfInspectionJobs inspections;
   CapturedPdfLog log;
   EXPECT_FALSE(check_pdf_import_task(imports, inspections, "pdf-import-7", std::nullopt));
-  const std::string id = *imports.create(original);
+  const std::string id = imports.create(original);
   PdfOptimizationJobs jobs;
   Recorder recorder;
   const PdfOptimizationJob job = jobs.start("w", "s.pdf", std::nullopt);
