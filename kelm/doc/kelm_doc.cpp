@@ -264,10 +264,14 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::strin
 base::Result<ImportStatus, KelmError> KelmDoc::import_parts_locked(const BlobParts& parts) {
   DocumentState& state = core_->doc_state_locked();
   OpLog& log = core_->oplog_locked();
-  // The outdated forms are refused whatever the document holds.
-  if (parts.mode == EncodeMode::OutdatedRle || parts.mode == EncodeMode::OutdatedSnapshot) {
+  // The outdated forms are refused whatever the document holds; the old updates form under a
+  // span of its own, as the importers of that form traced it.
+  if (parts.mode == EncodeMode::OutdatedRle) {
+    const DiagnosticSpan span(kDocumentSpanTarget, "Import updates ", DiagnosticLevel::Info,
+                              [&] { return DiagnosticFields{{"peer", std::to_string(core_->peer())}}; });
     return base::Err(KelmError::import_unsupported_encoding_mode());
   }
+  if (parts.mode == EncodeMode::OutdatedSnapshot) return base::Err(KelmError::import_unsupported_encoding_mode());
   // A block found unreadable earlier may hold ops that any diff of this import would need.
   WF_TRY_VOID(log.store().check_block_failure());
   SharedArenaTable table(core_->arena());

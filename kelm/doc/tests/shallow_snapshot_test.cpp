@@ -368,6 +368,57 @@ TEST(ShallowSnapshot, AVersionOfSeveralHeadsIsTrimmedAsOneOfOneHead) {
   EXPECT_TRUE(kept.checkout(Frontiers()).ok());
 }
 
+// A start of two heads, one of them a text op on an op of its own peer that the start leaves
+// out: the export loads, with the value and version of its source, and edits go on from it.
+TEST(ShallowSnapshot, AStartOfConcurrentHeadsLoadsWhatItExports) {
+  KelmDoc one(1), two(2);
+  ASSERT_TRUE(two.edit([&](Transaction& t) { return two.get_map("settings").insert(&t, "k", KelmValue(1)); }).ok());
+  ASSERT_TRUE(write_notes(two, "x").ok());
+  ASSERT_TRUE(one.edit([&](Transaction& t) { return one.get_map("settings").insert(&t, "k", KelmValue(2)); }).ok());
+  ASSERT_TRUE(one.import(*two.export_updates({})).ok());
+  const Frontiers heads = one.oplog_frontiers();
+  ASSERT_EQ(heads, (Frontiers{ID{1, 0}, ID{2, 1}}));
+  ASSERT_TRUE(two.edit([&](Transaction& t) { return two.get_map("settings").insert(&t, "k", KelmValue(3)); }).ok());
+  ASSERT_TRUE(one.import(*two.export_updates(one.oplog_vv())).ok());
+  auto blob = one.export_blob(ExportShallowSnapshot{heads});
+  ASSERT_TRUE(blob.ok()) << blob.error().to_string();
+  KelmDoc copy(3);
+  auto status = copy.import(*blob);
+  ASSERT_TRUE(status.ok()) << status.error().to_string();
+  EXPECT_EQ(*copy.get_deep_value(), *one.get_deep_value());
+  EXPECT_EQ(copy.oplog_frontiers(), one.oplog_frontiers());
+  ASSERT_TRUE(write_notes(copy, "y").ok());
+  ASSERT_TRUE(one.import(*copy.export_updates(one.oplog_vv())).ok());
+  EXPECT_EQ(*copy.get_deep_value(), *one.get_deep_value());
+}
+
+// A copy loaded from a shallow snapshot whose start merged concurrent typing exports itself
+// whole again, from that start.
+TEST(ShallowSnapshot, ACopyOfAStartAfterConcurrentTypingExportsASnapshot) {
+  KelmDoc one(1), two(2);
+  ASSERT_TRUE(write_notes(one, "abc").ok());
+  ASSERT_TRUE(two.import(*one.export_updates({})).ok());
+  ASSERT_TRUE(one.edit([&](Transaction& t) { return one.get_text("notes").insert(&t, 3, "de"); }).ok());
+  ASSERT_TRUE(two.edit([&](Transaction& t) { return two.get_text("notes").insert(&t, 0, "XY"); }).ok());
+  ASSERT_TRUE(one.import(*two.export_updates(one.oplog_vv())).ok());
+  ASSERT_TRUE(two.import(*one.export_updates(two.oplog_vv())).ok());
+  auto blob = one.export_blob(ExportShallowSnapshot{Frontiers::from_id(ID{1, 4})});
+  ASSERT_TRUE(blob.ok()) << blob.error().to_string();
+  KelmDoc copy = loaded(3, *blob);
+  EXPECT_EQ(*copy.get_deep_value(), *one.get_deep_value());
+  {
+    std::lock_guard lock(copy.core()->state_lock());
+    const ChangeDag& dag = copy.core()->oplog_locked().dag();
+    std::cerr << "DBG start " << debug_string(dag.shallow_start_frontiers()) << " vv " << debug_string(dag.shallow_start_vv())
+              << " deps " << debug_string(dag.shallow_root_deps()) << " latest " << debug_string(dag.frontiers()) << "\n";
+  }
+  auto again = copy.export_blob(ExportSnapshot{});
+  ASSERT_TRUE(again.ok()) << again.error().to_string();
+  KelmDoc second = loaded(4, *again);
+  EXPECT_EQ(*second.get_deep_value(), *one.get_deep_value());
+  EXPECT_EQ(second.oplog_frontiers(), one.oplog_frontiers());
+}
+
 TEST(ShallowSnapshot, RefusedExportsAndRootTablesKeptWithTheHistorysRoot) {
   TwoPartHistory h;
   auto unknown = h.doc.export_blob(ExportShallowSnapshot{Frontiers::from_id({9, 0})});

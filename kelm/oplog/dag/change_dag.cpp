@@ -506,8 +506,9 @@ std::optional<VersionVector> ChangeDag::frontiers_to_vv(const Frontiers& f) cons
 
 std::optional<bool> ChangeDag::id_in_history(ID x, ID y) const {
   if (x.peer == y.peer) return y.counter <= x.counter;
-  // What the kept history stands on holds the whole trimmed part, as far as it can tell.
-  if (!shallow_vv_.empty() && shallow_root_deps_.contains(x)) return shallow_vv_.includes_id(y);
+  // What the kept history stands on holds the whole trimmed part, as far as it can tell; that
+  // is only so when it stands on x alone (one of several concurrent roots has less behind it).
+  if (!shallow_vv_.empty() && shallow_root_deps_.as_single() == x) return shallow_vv_.includes_id(y);
   DagNodePtr node = get_node(x);
   if (!node) return std::nullopt;
   if (!node->vv && !unparsed_vv_.empty()) return id_in_history_walk(*node, y);

@@ -21,9 +21,9 @@
 //
 // A trimmed history may start at several heads: a shallow snapshot exported at a version of two
 // concurrent heads starts there, and the graph is filled from it rather than stopped, as a
-// start of one head alone would have it (a peer's snapshot must load). So every id of the
-// start's root deps stands for the trimmed part: id_in_history answers from the shallow start
-// for any of them, not only for a root of one id.
+// start of one head alone would have it (a peer's snapshot must load). Only a root of one id
+// stands for the whole trimmed part in id_in_history: of several concurrent root deps none holds
+// the others, and the graph no longer has their nodes, so it answers unknown for them.
 //
 // Lazy loading: a graph filled from a stored history (init_from_snapshot) holds no node at first,
 // only the latest version and, per peer, the counter below which its nodes are still in the
