@@ -23,6 +23,12 @@
 // already hold such an index, and it must never come to name a container registered later. The
 // names hold no state, so nothing the document shows or exports carries them.
 //
+// The op-log section of a snapshot is always written as a table, also at the empty version. A
+// section of no bytes at all is still read, as the empty history: builds of this program from
+// before wrote an empty document's snapshot, and a snapshot at the empty version, that way, and
+// show files and peers hold such blobs. Refusing them as a table without version keys would
+// make those files unreadable for no gain: the section can only mean the empty history.
+//
 // An import's events go out once the transaction slot is free again, not while the importing
 // thread still holds it: a subscriber that edits the document takes the slot for its edit and
 // would otherwise wait on itself for ever. An import from inside such a subscriber is therefore
@@ -387,7 +393,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
     }
     if (!sections.shallow_root_state_bytes.empty()) return import_shallow_snapshot_locked(body, sections);
     // The history stays encoded; its blocks are parsed when a change in them is first needed.
-    // The history at the empty version is written as no table at all: there is nothing to load.
+    // An op-log section of no bytes is the empty history of the old short form (see above).
     ImportStatus status;
     if (!sections.oplog_bytes.empty()) {
       WF_TRY(ImportStatus read, log.load_snapshot_history(sections.oplog_bytes));
@@ -778,14 +784,10 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontie
   const VersionVector vv = *log.dag().frontiers_to_vv(version);
   auto as_encode = [](const KelmError& e) { return encode_error_from_engine_error(e); };
   FastSnapshotSections sections;
-  // The history of a past version that is the empty one is no table at all (it loads as an
-  // empty history). The whole document's snapshot keeps writing its table, empty or not, which
-  // earlier versions of this program require.
-  if (!(trim_to_version && vv.empty())) {
-    auto oplog = encode_oplog_section(log, core_->arena(), vv, version);
-    if (!oplog) return base::Err(as_encode(oplog.error()));
-    sections.oplog_bytes = std::move(*oplog);
-  }
+  // The history's table is written at every version, the empty one included.
+  auto oplog = encode_oplog_section(log, core_->arena(), vv, version);
+  if (!oplog) return base::Err(as_encode(oplog.error()));
+  sections.oplog_bytes = std::move(*oplog);
   auto state = state_table_at_locked(vv, version);
   if (!state) return base::Err(as_encode(state.error()));
   if (trim_to_version) {

@@ -406,12 +406,6 @@ TEST(ShallowSnapshot, ACopyOfAStartAfterConcurrentTypingExportsASnapshot) {
   ASSERT_TRUE(blob.ok()) << blob.error().to_string();
   KelmDoc copy = loaded(3, *blob);
   EXPECT_EQ(*copy.get_deep_value(), *one.get_deep_value());
-  {
-    std::lock_guard lock(copy.core()->state_lock());
-    const ChangeDag& dag = copy.core()->oplog_locked().dag();
-    std::cerr << "DBG start " << debug_string(dag.shallow_start_frontiers()) << " vv " << debug_string(dag.shallow_start_vv())
-              << " deps " << debug_string(dag.shallow_root_deps()) << " latest " << debug_string(dag.frontiers()) << "\n";
-  }
   auto again = copy.export_blob(ExportSnapshot{});
   ASSERT_TRUE(again.ok()) << again.error().to_string();
   KelmDoc second = loaded(4, *again);

@@ -569,7 +569,14 @@ bool ChangeDag::is_before_shallow_start(const Frontiers& f) const {
   }
   bool any_start = std::any_of(ids.begin(), ids.end(), [&](ID id) { return shallow_frontiers_.contains(id); });
   if (!any_start) return false;
-  return !(f == shallow_frontiers_);
+  if (f == shallow_frontiers_) return false;
+  // A start of several heads: a version that keeps one head and has moved on from another
+  // holds all of the start. Of one head, the other ids of f are beside it.
+  if (shallow_frontiers_.len() < 2) return true;
+  const std::vector<ID> start = shallow_frontiers_.ids();
+  return !std::all_of(start.begin(), start.end(), [&](ID s) {
+    return std::any_of(ids.begin(), ids.end(), [&](ID x) { return x == s || id_in_history(x, s).value_or(false); });
+  });
 }
 
 std::optional<Lamport> ChangeDag::min_lamport_of_difference(const VersionVector& a, const VersionVector& b) const {
