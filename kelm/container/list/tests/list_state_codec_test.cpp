@@ -95,12 +95,14 @@ TEST(ListStateCodec, MalformedBodiesAreRefusedWithTheirTexts) {
     EXPECT_EQ(r.error().kind(), KelmErrorKind::DecodeError);
     EXPECT_EQ(r.error().text(), text);
   }
-  // A bad run in a column longer than the others, after the rows the shortest one holds.
+  // A bad run in a column longer than the others, past the rows the shortest one holds and the
+  // one row more the values are checked against.
   for (std::size_t longer = 0; longer < 3; ++longer) {
     Bytes bad = body(1, {1}, {});
     bad.resize(bad.size() - 4);  // the empty id table: three columns of no bytes
-    const std::int64_t zero = 0;
-    std::vector<Bytes> columns(3, encode_delta_column(&zero, &zero + 1));
+    const std::int64_t zeros[] = {0, 0};
+    std::vector<Bytes> columns(3, encode_delta_column(zeros, zeros + 1));
+    columns[longer] = encode_delta_column(zeros, zeros + 2);
     columns[longer].push_back(0x00);  // a run count of 0
     write_column_table(bad, {columns[0], columns[1], columns[2]});
     auto r = decode_list_state_body(bad);
