@@ -3,14 +3,13 @@
 // The reader takes the first two columns of the table and reads nothing after them, however
 // many columns the table declares.
 //
-// Rebuilding refuses positions that add up to more than 1 GiB ("positions exceed the size
-// limit"), a bound the stored form does not have. A few bytes of rows can repeat a long prefix
-// many times over, so without it a hostile block or snapshot of a megabyte would make the
-// reader allocate terabytes. The bound sits far above what a document holds: siblings
-// inserted one after another each extend the previous position by a byte, so 12,000 of them
-// already add up to 72 MB, and the writer held every byte of them itself; a document with over
-// a gigabyte of tree positions could not be loaded by the WebAssembly build (4 GiB of memory in
-// all) either.
+// Rebuilding refuses positions that add up to more than 256 MiB ("positions exceed the size
+// limit"), a bound the stored form does not have, checked on the lengths before anything is
+// built. A few bytes of rows can repeat a long prefix many times over, so without it a hostile
+// block or snapshot of a megabyte would make the reader allocate terabytes. The bound sits far
+// above what a document holds: siblings each inserted right after the one before them, ahead of
+// the rest, can each extend the previous position by a byte, so 12,000 of them add up to 72 MB
+// (which the writer held itself), and the bound takes 22,000 such siblings under one parent.
 //
 //   auto rows = kelm::encode_position_arena(positions);       // rests are views into positions
 //   kelm::Bytes bytes = kelm::position_arena_to_bytes(rows);
@@ -35,7 +34,7 @@ struct PositionDelta {
   BytesView rest;
 };
 
-inline constexpr std::uint64_t kMaxPositionArenaBytes = std::uint64_t(1) << 30;
+inline constexpr std::uint64_t kMaxPositionArenaBytes = std::uint64_t(256) << 20;
 
 std::vector<PositionDelta> encode_position_arena(const std::vector<BytesView>& positions);
 Bytes position_arena_to_bytes(const std::vector<PositionDelta>& rows);

@@ -9,14 +9,14 @@
 //   other would corrupt the list;
 // - ": too many list items": a few bytes of runs can describe a billion invisible items (a
 //   memory bomb from a hostile peer). Visible items need no bound, since each takes a value the
-//   value section really holds. Invisible items are capped at 16,777,216, refused before any of
+//   value section really holds. Invisible items are capped at 1,048,576, refused before any of
 //   a row's run is built, whatever the size of the record: the writer's own records
 //   run-compress as well as a hostile one (1,025 rounds of concurrent moves that one peer loses
 //   leave 65,537 invisible items in 78 bytes), so no cap measured by the record's bytes can tell
-//   them apart. Each invisible item stands for a move that lost a conflict, and the state holds
-//   tens of bytes for each, so a list at the cap would already take gigabytes where every
-//   window's WebAssembly engine has 4 GiB of memory in all; the cap bounds what a hostile record
-//   makes the reader allocate to about that much.
+//   them apart. Each invisible item is a move that lost a conflict, and a list with a million of
+//   them is far beyond any show's; the state holds about 230 bytes for each (4,194,304 of them
+//   took 1.9 GB and 44 s to build and decode, measured 2026-12-30), so the cap bounds what one
+//   hostile record makes the reader allocate to about a quarter gigabyte.
 //
 //   kelm::Bytes body;  kelm::movable_list_state_encode(state, body);
 //   WF_TRY(auto section, kelm::decode_value_list_section(body));
@@ -31,7 +31,7 @@
 namespace kelm {
 
 inline constexpr char kMovableListDecodePrefix[] = "Decode movable list state failed";
-inline constexpr std::uint64_t kMaxDecodedInvisibleItems = std::uint64_t(1) << 24;
+inline constexpr std::uint64_t kMaxDecodedInvisibleItems = std::uint64_t(1) << 20;
 
 void movable_list_state_encode(const MovableListState& state, Bytes& out);
 base::Result<MovableListState, KelmError> decode_movable_list_state(const KelmValue& value, BytesView bytes);

@@ -73,7 +73,7 @@ TEST(PositionArenaCodec, PositionsThatGrowRowByRowRebuildWhole) {
 TEST(PositionArenaCodec, RepeatedLongPrefixesAreBoundedInTotal) {
   Bytes long_rest(1 << 20, 0x80);
   std::vector<PositionDelta> rows{{0, long_rest}};
-  for (int i = 0; i < 2000; ++i) rows.push_back({long_rest.size(), {}});
+  for (int i = 0; i < 300; ++i) rows.push_back({long_rest.size(), {}});
   auto r = decode_position_arena(rows);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().text(), "Decode position arena failed: positions exceed the size limit");
