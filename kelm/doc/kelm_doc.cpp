@@ -23,11 +23,13 @@
 // already hold such an index, and it must never come to name a container registered later. The
 // names hold no state, so nothing the document shows or exports carries them.
 //
-// The op-log section of a snapshot is always written as a table, also at the empty version. A
-// section of no bytes at all is still read, as the empty history: builds of this program from
-// before wrote an empty document's snapshot, and a snapshot at the empty version, that way, and
-// show files and peers hold such blobs. Refusing them as a table without version keys would
-// make those files unreadable for no gain: the section can only mean the empty history.
+// A snapshot at the empty version writes its op-log section as no bytes at all, the history
+// of that version as the export of the op log at a past version gives it, and an op-log section
+// of no bytes is read as the empty history, into a new document and as updates alike. Taking
+// it as a table, as the op-log section's decoder would, refuses it (a table without version keys
+// is corrupt), so the engine's own export at the empty version would not load: the reading is
+// the repair, and it also keeps the blobs that show files and peers hold loading (earlier
+// builds wrote an empty document's whole snapshot that way too).
 //
 // An import's events go out once the transaction slot is free again, not while the importing
 // thread still holds it: a subscriber that edits the document takes the slot for its edit and
@@ -393,7 +395,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
     }
     if (!sections.shallow_root_state_bytes.empty()) return import_shallow_snapshot_locked(body, sections);
     // The history stays encoded; its blocks are parsed when a change in them is first needed.
-    // An op-log section of no bytes is the empty history of the old short form (see above).
+    // An op-log section of no bytes is the empty history (see above).
     ImportStatus status;
     if (!sections.oplog_bytes.empty()) {
       WF_TRY(ImportStatus read, log.load_snapshot_history(sections.oplog_bytes));
@@ -784,10 +786,14 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontie
   const VersionVector vv = *log.dag().frontiers_to_vv(version);
   auto as_encode = [](const KelmError& e) { return encode_error_from_engine_error(e); };
   FastSnapshotSections sections;
-  // The history's table is written at every version, the empty one included.
-  auto oplog = encode_oplog_section(log, core_->arena(), vv, version);
-  if (!oplog) return base::Err(as_encode(oplog.error()));
-  sections.oplog_bytes = std::move(*oplog);
+  // The history of a past version that is the empty one is no table at all (see above). The
+  // whole document's snapshot keeps writing its table, empty or not, which earlier versions of
+  // this program require.
+  if (!(trim_to_version && vv.empty())) {
+    auto oplog = encode_oplog_section(log, core_->arena(), vv, version);
+    if (!oplog) return base::Err(as_encode(oplog.error()));
+    sections.oplog_bytes = std::move(*oplog);
+  }
   auto state = state_table_at_locked(vv, version);
   if (!state) return base::Err(as_encode(state.error()));
   if (trim_to_version) {

@@ -16,7 +16,6 @@
 #include <boost/json/parse.hpp>
 
 #include "kelm/json/value_json.hpp"
-#include "kelm/snapshot/fast_snapshot.hpp"
 
 namespace kelm::document_layer_test {
 namespace {
@@ -161,9 +160,9 @@ TEST(DocumentCheckout, MovingTheStateDetachesAndTheReturnToTheLatestAttaches) {
   EXPECT_FALSE(doc.is_detached());
 }
 
-// The history at the empty version is written as a table like any other and loads, empty, into
-// a new document and as updates; the old short form of no bytes at all still loads the same.
-TEST(DocumentExport, TheHistoryAtTheEmptyVersionIsATableAndItsOldShortFormStillLoads) {
+// The history at the empty version is no table at all; the snapshot still loads, empty, into a
+// new document and as updates into one that holds changes.
+TEST(DocumentExport, TheHistoryAtTheEmptyVersionIsEmptyBytes) {
   KelmDoc doc(1);
   testing::fill_show(doc);
   auto blob = doc.export_blob(ExportSnapshotAt{Frontiers()});
@@ -172,28 +171,17 @@ TEST(DocumentExport, TheHistoryAtTheEmptyVersionIsATableAndItsOldShortFormStillL
   ASSERT_TRUE(parts.ok());
   auto sections = split_fast_snapshot(parts->body);
   ASSERT_TRUE(sections.ok());
-  EXPECT_FALSE(sections->oplog_bytes.empty());
-  KelmDoc empty(9);
-  auto whole = split_fast_snapshot(split_blob(*empty.export_blob(ExportSnapshot{}), true)->body);
-  ASSERT_TRUE(whole.ok());
-  EXPECT_EQ(Bytes(sections->oplog_bytes.begin(), sections->oplog_bytes.end()),
-            Bytes(whole->oplog_bytes.begin(), whole->oplog_bytes.end()));
-  FastSnapshotSections short_form;
-  short_form.state_bytes = Bytes(sections->state_bytes->begin(), sections->state_bytes->end());
-  const Bytes old_blob = *write_fast_snapshot_blob(short_form);
-  for (const Bytes& b : {*blob, old_blob}) {
-    KelmDoc loaded(2);
-    ASSERT_TRUE(loaded.import(b).ok());
-    EXPECT_EQ(*loaded.get_deep_value(), json("{}"));
-    EXPECT_TRUE(loaded.oplog_vv().empty());
-    // Into a document that holds changes, as updates that bring nothing.
-    KelmDoc holding(3);
-    testing::fill_show(holding);
-    const KelmValue before = *holding.get_deep_value();
-    auto merged = holding.import(b);
-    ASSERT_TRUE(merged.ok()) << merged.error().to_string();
-    EXPECT_EQ(*holding.get_deep_value(), before);
-  }
+  EXPECT_TRUE(sections->oplog_bytes.empty()) << sections->oplog_bytes.size() << " bytes";
+  KelmDoc loaded(2);
+  ASSERT_TRUE(loaded.import(*blob).ok());
+  EXPECT_EQ(*loaded.get_deep_value(), json("{}"));
+  EXPECT_TRUE(loaded.oplog_vv().empty());
+  KelmDoc holding(3);
+  testing::fill_show(holding);
+  const KelmValue before = *holding.get_deep_value();
+  auto merged = holding.import(*blob);
+  ASSERT_TRUE(merged.ok()) << merged.error().to_string();
+  EXPECT_EQ(*holding.get_deep_value(), before);
 }
 
 #if GTEST_HAS_DEATH_TEST

@@ -278,7 +278,7 @@ TEST(ImportedBlocks, UpdateBodiesAndSnapshotSections) {
             KelmError::decode_error("decode_oplog: missing length prefix"));
   EXPECT_EQ(decode_oplog(Bytes{10, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, f.store, table).error(),
             KelmError::decode_error("decode_oplog: invalid oplog length"));
-  // The old short form of the empty history: no table, no changes.
+  // The history at the empty version: no table, no changes.
   auto empty_history = decode_oplog(Bytes{0, 0, 0, 0, 0xAB}, f.store, table);
   ASSERT_TRUE(empty_history.ok());
   EXPECT_TRUE(empty_history->empty());
