@@ -214,6 +214,26 @@ TEST(ShallowSnapshot, ChangesOnTheTrimmedPastAreRefusedAndChangeNothing) {
   ASSERT_TRUE(add_cue(b, "still editable").ok());
 }
 
+// A root that merged two peers' edits stands on both of them together: a change made on one
+// of them alone was made beside the root, on history the trimmed document no longer has.
+TEST(ShallowSnapshot, AChangeOnOneOfTwoRootDepsIsOnTheTrimmedPast) {
+  KelmDoc a(1), b(2);
+  ASSERT_TRUE(write_notes(a, "abcde").ok());
+  ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_map("settings").insert(&t, "k", KelmValue(1)); }).ok());
+  ASSERT_TRUE(a.import(*b.export_updates({})).ok());
+  ASSERT_TRUE(a.edit([&](Transaction& t) { return a.get_text("notes").insert(&t, 5, "f"); }).ok());
+  const Frontiers root = a.oplog_frontiers();
+  ASSERT_EQ(root, Frontiers::from_id(ID{1, 5}));
+  KelmDoc copy = loaded(3, *a.export_blob(ExportShallowSnapshot{root}));
+  const KelmValue value = *copy.get_deep_value();
+  // b edits on its own op alone, without a's.
+  ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_map("settings").insert(&t, "k", KelmValue(2)); }).ok());
+  auto refused = copy.import(*b.export_updates(a.oplog_vv()));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::ImportUpdatesThatDependsOnOutdatedVersion);
+  EXPECT_EQ(*copy.get_deep_value(), value);
+}
+
 // One blob with a change on the trimmed past and one on the head: the head's change is imported
 // and heard, and the import still fails, naming the dropped change.
 TEST(ShallowSnapshot, AnImportPartlyOnTheTrimmedPastKeepsTheRestAndFails) {
