@@ -66,13 +66,16 @@ struct DepColumns {
   BytesView rest;  // starts at the dependency-counter column
 };
 
-// Self flags, dependency counts and dependency peers, with the checks both decoders make.
-base::Result<DepColumns, KelmError> read_dep_columns(BytesView bytes, std::size_t n, std::size_t peer_count) {
+// Self flags, dependency counts and dependency peers, with the checks both decoders make. A
+// first change that may not name the op before it is refused as soon as its flag is read.
+base::Result<DepColumns, KelmError> read_dep_columns(BytesView bytes, std::size_t n, std::size_t peer_count,
+                                                     bool first_self_allowed = true) {
   DepColumns out;
   BoolRleDecoder flags(bytes);
   auto self_flags = flags.take(n);
   if (!self_flags) return base::Err(block_error("invalid deps"));
   out.self_flags = std::move(*self_flags);
+  if (!first_self_allowed && out.self_flags[0]) return base::Err(block_error("invalid self dependency"));
   RleDecoder<std::uint64_t> counts(flags.rest());
   auto dep_counts = counts.take(n);
   if (!dep_counts) return base::Err(block_error("invalid deps"));
@@ -295,8 +298,7 @@ base::Result<std::optional<CounterInHeader>, KelmError> find_counter_in_block_he
   }
   auto last_len = add_i32(cl, -sum);
   if (!last_len) return base::Err(block_error("invalid counter length"));
-  WF_TRY(auto deps, read_dep_columns(in.rest(), static_cast<std::size_t>(n), peers.size()));
-  if (deps.self_flags[0] && (cs == 0 || cs == INT32_MIN)) return base::Err(block_error("invalid self dependency"));
+  WF_TRY(auto deps, read_dep_columns(in.rest(), static_cast<std::size_t>(n), peers.size(), cs != 0 && cs != INT32_MIN));
   for (std::uint64_t index : deps.peer_indices) {
     if (index >= peers.size()) return base::Err(block_error("invalid peer index"));
   }

@@ -330,7 +330,7 @@ base::Result<void, KelmError> validate_list_op(const OpContent& c) {
     ok = a->pos <= L;
   } else if (auto* a = std::get_if<ListDelete>(&c)) {
     const std::int64_t pos = a->span.pos, len = a->span.signed_len;
-    if (len == 0 || pos < 0 || pos > L) ok = false;
+    if (len == 0 || pos > L) ok = false;
     else if (len > 0) ok = pos + len - 1 <= L;
     else ok = pos + len + 1 >= 0 && pos + len + 1 <= L;
   } else if (auto* a = std::get_if<ListMove>(&c)) {

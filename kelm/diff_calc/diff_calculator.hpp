@@ -27,12 +27,15 @@
 //
 // Where the walk narrowed its start to `from` (the target only adds beside what the source
 // changed), the containers the source changed (the import-mode set) start in Import mode, and
-// going to a version that holds the source the walk's ops are all they need. Going back or
-// beside (the target lacks some of the source), they are fed their whole history in Import mode
-// instead, as calc_document_diff computes them: a repair of a wrong result, since the narrowed
-// walk lacks the source's own ops. A counter incremented +5 by peer 1 and -2 by peer 2, taken
-// from {1: 1} to {2: 1}, came out -2 where its diff is -7; and a map resolves only the keys it is
-// fed, so a key only the source set would keep the source's value. A trimmed history passes its shallow-root seed, whose states the sequence
+// going to a version that holds the source the walk's ops are all they need. The walk between
+// the two versions hands such a set also for versions that are concurrent (the target lacks
+// some of the source), where a diff may take one only when `to` is strictly after `from`: there
+// the narrowed walk lacks the source's own ops, which the diff must take back. Going back or
+// beside, those containers are therefore fed their whole history in Checkout mode instead, as
+// calc_document_diff computes them: a repair of a wrong result. A counter incremented +5 by
+// peer 1 and -2 by peer 2, taken from {1: 1} to {2: 1}, came out -2 from the walk's set where its
+// diff is -7; and a map resolves only the keys it is fed, so a key only the source set would
+// keep the source's value. A trimmed history passes its shallow-root seed, whose states the sequence
 // trackers start from. The batches are those of calc_document_diff; the counters sum what one
 // version holds beyond the other per peer in counter order.
 #pragma once

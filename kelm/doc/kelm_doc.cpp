@@ -23,6 +23,14 @@
 // already hold such an index, and it must never come to name a container registered later. The
 // names hold no state, so nothing the document shows or exports carries them.
 //
+// A snapshot at the empty version writes its op-log section as no bytes at all, the history
+// of that version as the export of the op log at a past version gives it, and an op-log section
+// of no bytes is read as the empty history, into a new document and as updates alike. Taking
+// it as a table, as the op-log section's decoder would, refuses it (a table without version keys
+// is corrupt), so the engine's own export at the empty version would not load: the reading is
+// the repair, and it also keeps the blobs that show files and peers hold loading (earlier
+// builds wrote an empty document's whole snapshot that way too).
+//
 // An import's events go out once the transaction slot is free again, not while the importing
 // thread still holds it: a subscriber that edits the document takes the slot for its edit and
 // would otherwise wait on itself for ever. An import from inside such a subscriber is therefore
@@ -264,10 +272,14 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::strin
 base::Result<ImportStatus, KelmError> KelmDoc::import_parts_locked(const BlobParts& parts) {
   DocumentState& state = core_->doc_state_locked();
   OpLog& log = core_->oplog_locked();
-  // The outdated forms are refused whatever the document holds.
-  if (parts.mode == EncodeMode::OutdatedRle || parts.mode == EncodeMode::OutdatedSnapshot) {
+  // The outdated forms are refused whatever the document holds; the old updates form under a
+  // span of its own, as the importers of that form traced it.
+  if (parts.mode == EncodeMode::OutdatedRle) {
+    const DiagnosticSpan span(kDocumentSpanTarget, "Import updates ", DiagnosticLevel::Info,
+                              [&] { return DiagnosticFields{{"peer", std::to_string(core_->peer())}}; });
     return base::Err(KelmError::import_unsupported_encoding_mode());
   }
+  if (parts.mode == EncodeMode::OutdatedSnapshot) return base::Err(KelmError::import_unsupported_encoding_mode());
   // A block found unreadable earlier may hold ops that any diff of this import would need.
   WF_TRY_VOID(log.store().check_block_failure());
   SharedArenaTable table(core_->arena());
@@ -383,7 +395,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
     }
     if (!sections.shallow_root_state_bytes.empty()) return import_shallow_snapshot_locked(body, sections);
     // The history stays encoded; its blocks are parsed when a change in them is first needed.
-    // The history at the empty version is written as no table at all: there is nothing to load.
+    // An op-log section of no bytes is the empty history (see above).
     ImportStatus status;
     if (!sections.oplog_bytes.empty()) {
       WF_TRY(ImportStatus read, log.load_snapshot_history(sections.oplog_bytes));
@@ -774,9 +786,9 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontie
   const VersionVector vv = *log.dag().frontiers_to_vv(version);
   auto as_encode = [](const KelmError& e) { return encode_error_from_engine_error(e); };
   FastSnapshotSections sections;
-  // The history of a past version that is the empty one is no table at all (it loads as an
-  // empty history). The whole document's snapshot keeps writing its table, empty or not, which
-  // earlier versions of this program require.
+  // The history of a past version that is the empty one is no table at all (see above). The
+  // whole document's snapshot keeps writing its table, empty or not, which earlier versions of
+  // this program require.
   if (!(trim_to_version && vv.empty())) {
     auto oplog = encode_oplog_section(log, core_->arena(), vv, version);
     if (!oplog) return base::Err(as_encode(oplog.error()));

@@ -5,6 +5,24 @@
 // The state table keeps the empty record of a root the application deleted where a whole
 // snapshot leaves it out: the importer lays the state table over the root table, and without
 // the record the root's content at the root version would come back.
+//
+// A start with nothing before it to cut (a shallow snapshot asked for at the first op, 0@1) is
+// written as a whole snapshot, without the "sv" and "sf" keys and without a root table. The
+// shallow form would load as a document cut at a root that trimmed nothing, which then refuses
+// what every trimmed document refuses (a snapshot at a past version: "fork_at on shallow docs";
+// a checkout before its start) for no byte saved; the whole snapshot loads with the same value
+// and version and keeps all of it.
+//
+// The state table is also written when the kept history has 256 ops or fewer, if a kept change
+// does not stand on the root (neither holds a start op nor depends on all of the root): an
+// importer replays a short kept history onto the root, and a change beside the root cannot be
+// replayed from there (its ops need history from before the root), so without the state table
+// the blob would not load though its export was reported a success.
+//
+// The document's latest version is written even where it is not after its own start in the
+// test of versions before a shallow start (a copy cut at one head, with concurrent changes kept
+// beside it, has such a latest version): its state came with the copy, and refusing it would
+// leave such a copy unable to export a snapshot of itself.
 
 #include <algorithm>
 
@@ -34,8 +52,7 @@ VersionVector start_version_of(VersionVector root_vv, const Frontiers& start) {
   return root_vv;
 }
 
-// A kept history this short is replayed onto the root by the importer: the state section is left
-// out (written "E") rather than repeating every container it touches.
+// A kept history this short is replayed onto the root by the importer (see above).
 constexpr std::uint64_t kStateSectionMinKeptOps = 257;
 
 // The ops of the exported history: per peer, what `end` holds beyond the start version.
@@ -164,7 +181,9 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   auto as_encode = [](const KelmError& e) { return encode_error_from_engine_error(e); };
   const bool trimmed = !dag.shallow_start_vv().empty();
   std::optional<VersionVector> end_vv = dag.frontiers_to_vv(end);
-  if (!end_vv || dag.is_before_shallow_start(end)) return base::Err(unreachable_frontiers(name, end));
+  // The document's own latest version is always its to write (see above).
+  const bool end_is_latest = end == log.frontiers();
+  if (!end_vv || (!end_is_latest && dag.is_before_shallow_start(end))) return base::Err(unreachable_frontiers(name, end));
 
   // The requested start, never before the history this document holds: a trimmed history is
   // cut again at a later root when one is asked for.
@@ -185,9 +204,9 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   std::optional<VersionVector> root_vv = dag.frontiers_to_vv(start);
   if (!root_vv) return base::Err(unreachable_frontiers(name, start));
   const VersionVector start_vv = start_version_of(*root_vv, start);
-  // A history that nothing would be cut from is kept whole. A start of several heads (a version
-  // that merged concurrent edits) is trimmed as one of a single head: the kept history begins
-  // with each head's op.
+  // A history that nothing would be cut from is kept whole (see above). A start of several heads
+  // (a version that merged concurrent edits) is trimmed as one of a single head: the kept history
+  // begins with each head's op.
   if (!trims_anything(start_vv)) return snapshot_blob_locked(end);
 
   FastSnapshotSections sections;

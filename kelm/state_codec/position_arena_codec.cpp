@@ -45,7 +45,7 @@ Bytes position_arena_to_bytes(const std::vector<PositionDelta>& rows) {
 
 base::Result<std::vector<PositionDelta>, std::string> deserialize_position_arena(CompactReader& in) {
   WF_TRY_VOID(read_field_count(in, 1));
-  WF_TRY(std::vector<BytesView> columns, read_column_table(in, 2));
+  WF_TRY(std::vector<BytesView> columns, read_leading_columns(in, 2));
   CompactReader rest_reader(columns[1]);
   auto count = rest_reader.read_u64();
   if (!count) return base::Err(column_byte_error(count.error()));
@@ -65,13 +65,13 @@ base::Result<std::vector<PositionDelta>, std::string> deserialize_position_arena
 }
 
 base::Result<std::vector<Bytes>, KelmError> decode_position_arena(const std::vector<PositionDelta>& rows) {
-  std::vector<Bytes> positions;
-  positions.reserve(rows.size());
-  std::uint64_t total = 0;
-  for (const PositionDelta& row : rows) {
-    if (positions.empty()) {
+  // The lengths first, so that nothing is allocated for an arena that is refused.
+  std::uint64_t previous = 0, total = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const PositionDelta& row = rows[i];
+    if (i == 0) {
       if (row.common_prefix_length != 0) return base::Err(arena_error("first common prefix is nonzero"));
-    } else if (row.common_prefix_length > positions.back().size()) {
+    } else if (row.common_prefix_length > previous) {
       return base::Err(arena_error("common prefix out of range"));
     }
     std::uint64_t length = row.common_prefix_length + row.rest.size();
@@ -80,11 +80,16 @@ base::Result<std::vector<Bytes>, KelmError> decode_position_arena(const std::vec
     }
     total += length;
     if (total > kMaxPositionArenaBytes) return base::Err(arena_error("positions exceed the size limit"));
+    previous = length;
+  }
+  std::vector<Bytes> positions;
+  positions.reserve(rows.size());
+  for (const PositionDelta& row : rows) {
     Bytes p;
-    p.reserve(static_cast<std::size_t>(length));
+    p.reserve(static_cast<std::size_t>(row.common_prefix_length + row.rest.size()));
     if (!positions.empty()) {
-      const Bytes& previous = positions.back();
-      p.insert(p.end(), previous.begin(), previous.begin() + static_cast<std::ptrdiff_t>(row.common_prefix_length));
+      const Bytes& before = positions.back();
+      p.insert(p.end(), before.begin(), before.begin() + static_cast<std::ptrdiff_t>(row.common_prefix_length));
     }
     p.insert(p.end(), row.rest.begin(), row.rest.end());
     positions.push_back(std::move(p));

@@ -28,18 +28,32 @@ std::string column_rle_error(const std::string& message) {
 }
 std::string column_metadata_error() { return column_byte_error(CompactError::Custom); }
 
-base::Result<std::vector<BytesView>, std::string> read_column_table(CompactReader& in, std::size_t min_columns) {
+namespace {
+
+base::Result<std::vector<BytesView>, std::string> read_columns(CompactReader& in, std::size_t min_columns,
+                                                               bool skip_further) {
   auto count = in.read_u64();
   if (!count) return base::Err(column_byte_error(count.error()));
   if (*count < min_columns) return base::Err(column_metadata_error());
   std::vector<BytesView> columns;
   columns.reserve(min_columns);
-  for (std::uint64_t i = 0; i < *count; ++i) {
+  const std::uint64_t read = skip_further ? *count : min_columns;
+  for (std::uint64_t i = 0; i < read; ++i) {
     auto column = in.read_bytes();
     if (!column) return base::Err(column_byte_error(column.error()));
     if (i < min_columns) columns.push_back(*column);
   }
   return columns;
+}
+
+}  // namespace
+
+base::Result<std::vector<BytesView>, std::string> read_column_table(CompactReader& in, std::size_t min_columns) {
+  return read_columns(in, min_columns, true);
+}
+
+base::Result<std::vector<BytesView>, std::string> read_leading_columns(CompactReader& in, std::size_t columns) {
+  return read_columns(in, columns, false);
 }
 
 base::Result<void, std::string> read_field_count(CompactReader& in, std::uint64_t min_fields) {

@@ -34,6 +34,9 @@ std::string column_metadata_error();  // a table or record shorter than its read
 // A LEB128 column count (at least min_columns), then the columns, each a LEB128 byte length and
 // its bytes. Columns past min_columns are skipped.
 base::Result<std::vector<BytesView>, std::string> read_column_table(CompactReader& in, std::size_t min_columns);
+// The same, reading only the first `columns` columns: the bytes of any further column are not
+// read (a record of one field, whose reader stops there).
+base::Result<std::vector<BytesView>, std::string> read_leading_columns(CompactReader& in, std::size_t columns);
 // A record's LEB128 field count, which must be at least min_fields.
 base::Result<void, std::string> read_field_count(CompactReader& in, std::uint64_t min_fields);
 void write_column_table(Bytes& out, std::initializer_list<Bytes> columns);

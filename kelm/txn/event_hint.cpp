@@ -1,8 +1,52 @@
 #include "kelm/txn/event_hint.hpp"
 
+#include "kelm/container/tree/debug_forms.hpp"
+#include "kelm/delta/debug_forms.hpp"
 #include "kelm/delta/delta_compose.hpp"
 
 namespace kelm {
+
+DebugForm debug_form(const DeleteSpan& span) {
+  return DebugForm::record("DeleteSpan", {{"pos", DebugForm::number(span.pos)}, {"signed_len", DebugForm::number(span.signed_len)}});
+}
+
+DebugForm debug_form(const EventHint& hint) {
+  using F = DebugForm;
+  auto value = [](const KelmValue& v) { return F::atom(debug_string(v)); };
+  return std::visit(
+      [&](const auto& h) -> F {
+        using T = std::decay_t<decltype(h)>;
+        if constexpr (std::is_same_v<T, MarkHint>) {
+          return F::record("Mark", {{"start", F::unsigned_number(h.start)},
+                                    {"end", F::unsigned_number(h.end)},
+                                    {"style", F::tuple("", {F::quoted(h.key), value(h.value)})}});
+        } else if constexpr (std::is_same_v<T, TextInsertHint>) {
+          return F::record("InsertText", {{"pos", F::unsigned_number(h.pos)},
+                                          {"event_len", F::unsigned_number(h.text.length())},
+                                          {"unicode_len", F::unsigned_number(h.unicode_len)},
+                                          {"styles", debug_form(h.styles)}});
+        } else if constexpr (std::is_same_v<T, TextDeleteHint>) {
+          return F::record("DeleteText", {{"span", debug_form(h.span)}, {"unicode_len", F::unsigned_number(h.span.len())}});
+        } else if constexpr (std::is_same_v<T, ListInsertHint>) {
+          return F::record("InsertList", {{"len", F::unsigned_number(h.values.size())}, {"pos", F::unsigned_number(h.pos)}});
+        } else if constexpr (std::is_same_v<T, ListSetHint>) {
+          return F::record("SetList", {{"index", F::unsigned_number(h.index)}, {"value", value(h.value)}});
+        } else if constexpr (std::is_same_v<T, ListMoveHint>) {
+          return F::record("Move", {{"value", value(h.value)}, {"from", F::unsigned_number(h.from)}, {"to", F::unsigned_number(h.to)}});
+        } else if constexpr (std::is_same_v<T, ListDeleteHint>) {
+          return F::tuple("DeleteList", {debug_form(h.span)});
+        } else if constexpr (std::is_same_v<T, MapHint>) {
+          return F::record("Map", {{"key", F::quoted(h.key)}, {"value", F::optional(h.value, value)}});
+        } else if constexpr (std::is_same_v<T, TreeDiffItem>) {
+          return F::tuple("Tree", {debug_form(h)});
+        } else if constexpr (std::is_same_v<T, CounterHint>) {
+          return F::tuple("Counter", {F::atom(debug_double(h.delta))});
+        } else {
+          return F::atom("MarkEnd");
+        }
+      },
+      hint);
+}
 
 bool delete_spans_continue(const DeleteSpan& last, const DeleteSpan& next) {
   std::int64_t p = last.pos, l = last.signed_len, q = next.pos, m = next.signed_len;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kelm/container_state/container_state.hpp"
+#include "kelm/core/debug_form.hpp"
 #include "kelm/core/ids.hpp"
 #include "kelm/delta/string_slice.hpp"
 #include "kelm/delta/text_meta.hpp"
@@ -70,9 +71,16 @@ struct ListSetHint {
   std::uint64_t index = 0;
   KelmValue value;
 };
-// Tree ops carry the user-facing tree item (Create, Move or Delete with indexes).
+// Tree ops carry the user-facing tree item (Create, Move or Delete with indexes); a style's end
+// mark has no event and is the empty hint.
 using EventHint = std::variant<std::monostate, MapHint, ListInsertHint, ListDeleteHint, CounterHint, TreeDiffItem,
                                TextInsertHint, TextDeleteHint, MarkHint, ListMoveHint, ListSetHint>;
+
+// Debug forms: DeleteSpan { pos, signed_len }; a hint under its event kind (Mark, InsertText,
+// DeleteText, InsertList, SetList, Move, DeleteList, Map, Tree, MarkEnd, Counter), in the
+// positions its event reports.
+DebugForm debug_form(const DeleteSpan& span);
+DebugForm debug_form(const EventHint& hint);
 
 // Whether next continues the span last (the same position again, or the one just before).
 bool delete_spans_continue(const DeleteSpan& last, const DeleteSpan& next);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "kelm/change_block/block_header.hpp"
 #include "kelm/change_block/block_tables.hpp"
 #include "kelm/change_block/change_block.hpp"
 #include "kelm/change_block/tests/block_test_support.hpp"
@@ -330,7 +331,10 @@ TEST(ChangeBlock, ListPositionRules) {
   EXPECT_FALSE(check(ListDelete{{ID{1, 0}, 5, 0}}));
   EXPECT_TRUE(check(ListDelete{{ID{1, 0}, 5, -6}}));
   EXPECT_FALSE(check(ListDelete{{ID{1, 0}, 5, -7}}));
-  EXPECT_FALSE(check(ListDelete{{ID{1, 0}, -1, 1}}));
+  // A forward span checks only its end: the ops that apply it refuse a start before 0 themselves.
+  EXPECT_TRUE(check(ListDelete{{ID{1, 0}, -1, 1}}));
+  EXPECT_FALSE(check(ListDelete{{ID{1, 0}, -1, -1}}));
+  EXPECT_FALSE(check(ListDelete{{ID{1, 0}, 1073741822, 2}}));
   EXPECT_FALSE(check(StyleStart{std::make_shared<const StyleOp>(StyleOp{4, 4, InternalString("b"), KelmValue(), 0})}));
   EXPECT_FALSE(check(ListMove{1073741823, IdLp{}, 0}));
 }
@@ -508,6 +512,36 @@ TEST(ChangeBlock, DecodesIntoTheDocumentsSharedArena) {
   EXPECT_EQ((*back)[0].ops[0].container, *map);
   EXPECT_EQ(arena.arena().parent_of(*child), map);
   EXPECT_EQ(encode_change_block(*back, arena, false)->bytes, bytes);
+}
+
+// The lookup of one counter refuses a first change at counter 0 that names the op before it as
+// soon as the self flags are read, before the columns after them.
+TEST(ChangeBlock, CounterLookupRefusesAFirstSelfDependencyBeforeTheColumnsAfterIt) {
+  const Bytes peer_table{1, 1, 0, 0, 0, 0, 0, 0, 0};
+  auto header = [&](Bytes tail) {
+    Bytes h = peer_table;
+    h.insert(h.end(), tail.begin(), tail.end());
+    return h;
+  };
+  const BlockNumbers at_zero{0, 1, 0, 1, 1}, at_five{5, 1, 0, 1, 1};
+  struct Case {
+    const char* name;
+    Bytes header;
+    BlockNumbers numbers;
+    Counter counter;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"self flag then a broken count column", header({0, 1, 0x80}), at_zero, 0, ": invalid self dependency"},
+      {"self flag and nothing after it", header({0, 1}), at_zero, 0, ": invalid self dependency"},
+      {"no self flag, broken count column", header({1, 1, 0x80}), at_zero, 0, ": invalid deps"},
+      {"self flag past counter 0, broken count column", header({0, 1, 0x80}), at_five, 5, ": invalid deps"},
+  };
+  for (const Case& c : cases) {
+    auto found = find_counter_in_block_header(c.header, c.numbers, 1, c.counter);
+    ASSERT_FALSE(found.ok()) << c.name;
+    EXPECT_EQ(found.error(), block_error(c.error)) << c.name << ": " << found.error().to_string();
+  }
 }
 
 }  // namespace

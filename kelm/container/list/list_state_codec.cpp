@@ -30,36 +30,36 @@ struct IdRows {
   std::uint64_t count = 0;
 };
 
-// Every row is read, so that a fault anywhere in the table is its fault; rows beyond max_kept
-// are read a run at a time and only counted (a few bytes of runs can describe a billion rows).
+// One column of the table read to its end: its first max_kept values, and how many it holds.
+template <class T>
+base::Result<std::uint64_t, std::string> read_whole_column(BytesView bytes, std::size_t max_kept, std::vector<T>& kept) {
+  DeltaColumn<T> column(bytes);
+  while (kept.size() < max_kept) {
+    WF_TRY(std::optional<T> v, column.next());
+    if (!v) return std::uint64_t(kept.size());
+    kept.push_back(*v);
+  }
+  // A few bytes of runs can describe a billion rows: the rest is read a run at a time.
+  ColumnRest rest = column.skip_rest();
+  if (rest.fault) return base::Err(*rest.fault);
+  return kept.size() + rest.rows;
+}
+
+// Every column is read to its end, so that a fault anywhere in the table is its fault, also
+// past the end of a shorter column; the table has as many rows as its shortest column.
 base::Result<IdRows, std::string> read_id_rows(CompactReader& in, std::size_t max_kept) {
   WF_TRY_VOID(read_field_count(in, 1));
-  WF_TRY(std::vector<BytesView> columns, read_column_table(in, 3));
-  DeltaColumn<std::uint64_t> peers(columns[0]);
-  DeltaColumn<std::int32_t> counters(columns[1]);
-  DeltaColumn<std::int32_t> deltas(columns[2]);
+  WF_TRY(std::vector<BytesView> columns, read_leading_columns(in, 3));
+  std::vector<std::uint64_t> peers;
+  std::vector<std::int32_t> counters, deltas;
+  WF_TRY(std::uint64_t peer_rows, read_whole_column(columns[0], max_kept, peers));
+  WF_TRY(std::uint64_t counter_rows, read_whole_column(columns[1], max_kept, counters));
+  WF_TRY(std::uint64_t delta_rows, read_whole_column(columns[2], max_kept, deltas));
   IdRows rows;
-  while (rows.kept.size() < max_kept) {
-    WF_TRY(std::optional<std::uint64_t> p, peers.next());
-    WF_TRY(std::optional<std::int32_t> c, counters.next());
-    WF_TRY(std::optional<std::int32_t> d, deltas.next());
-    if (!p || !c || !d) {
-      rows.count = rows.kept.size();
-      return rows;
-    }
-    rows.kept.push_back(IdRow{*p, *c, *d});
-  }
-  // Read in step, the columns end at the first row where one of them ends or fails, and the
-  // first column in order to stop there decides which.
-  const ColumnRest rests[] = {peers.skip_rest(), counters.skip_rest(), deltas.skip_rest()};
-  std::uint64_t shortest = UINT64_MAX;
-  for (const auto& rest : rests) shortest = std::min(shortest, rest.rows);
-  for (const auto& rest : rests) {
-    if (rest.rows != shortest) continue;
-    if (rest.fault) return base::Err(*rest.fault);
-    break;
-  }
-  rows.count = rows.kept.size() + shortest;
+  rows.count = std::min({peer_rows, counter_rows, delta_rows});
+  const std::size_t kept = std::min({peers.size(), counters.size(), deltas.size()});
+  rows.kept.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) rows.kept.push_back(IdRow{peers[i], counters[i], deltas[i]});
   return rows;
 }
 

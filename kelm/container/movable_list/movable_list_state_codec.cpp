@@ -186,9 +186,6 @@ base::Result<MovableListState, KelmError> decode_movable_list_state(const KelmVa
   ItemMarks marks(tables->marks);
   ItemIds item_ids(tables->item_ids);
   LpIds element_ids(tables->element_ids), last_set_ids(tables->last_set_ids);
-  // Every visible value took at least one byte of the value section.
-  const std::uint64_t record_bytes = std::uint64_t(bytes.size()) + values.size();
-  const std::uint64_t max_invisible = std::max<std::uint64_t>(kMaxDecodedInvisibleItems, std::uint64_t(64) * record_bytes);
   std::uint64_t invisible = 0;
   std::unordered_set<IdLp, IdLpHash> seen_items;
   std::unordered_set<CompactIdLp, CompactIdLpHash> seen_elements;
@@ -219,10 +216,12 @@ base::Result<MovableListState, KelmError> decode_movable_list_state(const KelmVa
       state.push(item_id, NewMovableListElement{values[next_value++], *elem_id, last_set});
     }
     sentinel = false;
-    for (std::uint64_t i = 0; i < (*mark)->invisible_after; ++i) {
+    const std::uint64_t after = (*mark)->invisible_after;
+    if (after > kMaxDecodedInvisibleItems - invisible) return base::Err(fail(": too many list items"));
+    invisible += after;
+    for (std::uint64_t i = 0; i < after; ++i) {
       WF_TRY(IdFull id, next_item_id(item_ids, peers, ": missing invisible list item id",
                                      ": invalid invisible list item id: "));
-      if (++invisible > max_invisible) return base::Err(fail(": too many list items"));
       WF_TRY_VOID(add_item(id));
       state.push(id, std::nullopt);
     }

@@ -9,9 +9,14 @@
 //   other would corrupt the list;
 // - ": too many list items": a few bytes of runs can describe a billion invisible items (a
 //   memory bomb from a hostile peer). Visible items need no bound, since each takes a value the
-//   value section really holds; invisible items are capped at max(65,536, 64 per byte of the
-//   record, counting one per visible value). Ordinary histories stay far below it: every moved
-//   item leaves one invisible item behind, and ids of interleaved edits do not run-compress.
+//   value section really holds. Invisible items are capped at 1,048,576, refused before any of
+//   a row's run is built, whatever the size of the record: the writer's own records
+//   run-compress as well as a hostile one (1,025 rounds of concurrent moves that one peer loses
+//   leave 65,537 invisible items in 78 bytes), so no cap measured by the record's bytes can tell
+//   them apart. Each invisible item is a move that lost a conflict, and a list with a million of
+//   them is far beyond any show's; the state holds about 230 bytes for each (4,194,304 of them
+//   took 1.9 GB and 44 s to build and decode, measured 2026-12-30), so the cap bounds what one
+//   hostile record makes the reader allocate to about a quarter gigabyte.
 //
 //   kelm::Bytes body;  kelm::movable_list_state_encode(state, body);
 //   WF_TRY(auto section, kelm::decode_value_list_section(body));
@@ -26,8 +31,7 @@
 namespace kelm {
 
 inline constexpr char kMovableListDecodePrefix[] = "Decode movable list state failed";
-// The floor of the invisible-item cap above.
-inline constexpr std::uint64_t kMaxDecodedInvisibleItems = std::uint64_t(1) << 16;
+inline constexpr std::uint64_t kMaxDecodedInvisibleItems = std::uint64_t(1) << 20;
 
 void movable_list_state_encode(const MovableListState& state, Bytes& out);
 base::Result<MovableListState, KelmError> decode_movable_list_state(const KelmValue& value, BytesView bytes);

@@ -160,7 +160,8 @@ TEST(DocumentCheckout, MovingTheStateDetachesAndTheReturnToTheLatestAttaches) {
   EXPECT_FALSE(doc.is_detached());
 }
 
-// The history at the empty version is no table at all; the snapshot still loads, empty.
+// The history at the empty version is no table at all; the snapshot still loads, empty, into a
+// new document and as updates into one that holds changes.
 TEST(DocumentExport, TheHistoryAtTheEmptyVersionIsEmptyBytes) {
   KelmDoc doc(1);
   testing::fill_show(doc);
@@ -175,6 +176,12 @@ TEST(DocumentExport, TheHistoryAtTheEmptyVersionIsEmptyBytes) {
   ASSERT_TRUE(loaded.import(*blob).ok());
   EXPECT_EQ(*loaded.get_deep_value(), json("{}"));
   EXPECT_TRUE(loaded.oplog_vv().empty());
+  KelmDoc holding(3);
+  testing::fill_show(holding);
+  const KelmValue before = *holding.get_deep_value();
+  auto merged = holding.import(*blob);
+  ASSERT_TRUE(merged.ok()) << merged.error().to_string();
+  EXPECT_EQ(*holding.get_deep_value(), before);
 }
 
 #if GTEST_HAS_DEATH_TEST

@@ -214,6 +214,26 @@ TEST(ShallowSnapshot, ChangesOnTheTrimmedPastAreRefusedAndChangeNothing) {
   ASSERT_TRUE(add_cue(b, "still editable").ok());
 }
 
+// A root that merged two peers' edits stands on both of them together: a change made on one
+// of them alone was made beside the root, on history the trimmed document no longer has.
+TEST(ShallowSnapshot, AChangeOnOneOfTwoRootDepsIsOnTheTrimmedPast) {
+  KelmDoc a(1), b(2);
+  ASSERT_TRUE(write_notes(a, "abcde").ok());
+  ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_map("settings").insert(&t, "k", KelmValue(1)); }).ok());
+  ASSERT_TRUE(a.import(*b.export_updates({})).ok());
+  ASSERT_TRUE(a.edit([&](Transaction& t) { return a.get_text("notes").insert(&t, 5, "f"); }).ok());
+  const Frontiers root = a.oplog_frontiers();
+  ASSERT_EQ(root, Frontiers::from_id(ID{1, 5}));
+  KelmDoc copy = loaded(3, *a.export_blob(ExportShallowSnapshot{root}));
+  const KelmValue value = *copy.get_deep_value();
+  // b edits on its own op alone, without a's.
+  ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_map("settings").insert(&t, "k", KelmValue(2)); }).ok());
+  auto refused = copy.import(*b.export_updates(a.oplog_vv()));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::ImportUpdatesThatDependsOnOutdatedVersion);
+  EXPECT_EQ(*copy.get_deep_value(), value);
+}
+
 // One blob with a change on the trimmed past and one on the head: the head's change is imported
 // and heard, and the import still fails, naming the dropped change.
 TEST(ShallowSnapshot, AnImportPartlyOnTheTrimmedPastKeepsTheRestAndFails) {
@@ -366,6 +386,51 @@ TEST(ShallowSnapshot, AVersionOfSeveralHeadsIsTrimmedAsOneOfOneHead) {
   // Nothing to cut: the whole history is kept.
   KelmDoc kept = loaded(6, *a.export_blob(ExportShallowSnapshot{Frontiers()}));
   EXPECT_TRUE(kept.checkout(Frontiers()).ok());
+}
+
+// A start of two heads, one of them a text op on an op of its own peer that the start leaves
+// out: the export loads, with the value and version of its source, and edits go on from it.
+TEST(ShallowSnapshot, AStartOfConcurrentHeadsLoadsWhatItExports) {
+  KelmDoc one(1), two(2);
+  ASSERT_TRUE(two.edit([&](Transaction& t) { return two.get_map("settings").insert(&t, "k", KelmValue(1)); }).ok());
+  ASSERT_TRUE(write_notes(two, "x").ok());
+  ASSERT_TRUE(one.edit([&](Transaction& t) { return one.get_map("settings").insert(&t, "k", KelmValue(2)); }).ok());
+  ASSERT_TRUE(one.import(*two.export_updates({})).ok());
+  const Frontiers heads = one.oplog_frontiers();
+  ASSERT_EQ(heads, (Frontiers{ID{1, 0}, ID{2, 1}}));
+  ASSERT_TRUE(two.edit([&](Transaction& t) { return two.get_map("settings").insert(&t, "k", KelmValue(3)); }).ok());
+  ASSERT_TRUE(one.import(*two.export_updates(one.oplog_vv())).ok());
+  auto blob = one.export_blob(ExportShallowSnapshot{heads});
+  ASSERT_TRUE(blob.ok()) << blob.error().to_string();
+  KelmDoc copy(3);
+  auto status = copy.import(*blob);
+  ASSERT_TRUE(status.ok()) << status.error().to_string();
+  EXPECT_EQ(*copy.get_deep_value(), *one.get_deep_value());
+  EXPECT_EQ(copy.oplog_frontiers(), one.oplog_frontiers());
+  ASSERT_TRUE(write_notes(copy, "y").ok());
+  ASSERT_TRUE(one.import(*copy.export_updates(one.oplog_vv())).ok());
+  EXPECT_EQ(*copy.get_deep_value(), *one.get_deep_value());
+}
+
+// A copy loaded from a shallow snapshot whose start merged concurrent typing exports itself
+// whole again, from that start.
+TEST(ShallowSnapshot, ACopyOfAStartAfterConcurrentTypingExportsASnapshot) {
+  KelmDoc one(1), two(2);
+  ASSERT_TRUE(write_notes(one, "abc").ok());
+  ASSERT_TRUE(two.import(*one.export_updates({})).ok());
+  ASSERT_TRUE(one.edit([&](Transaction& t) { return one.get_text("notes").insert(&t, 3, "de"); }).ok());
+  ASSERT_TRUE(two.edit([&](Transaction& t) { return two.get_text("notes").insert(&t, 0, "XY"); }).ok());
+  ASSERT_TRUE(one.import(*two.export_updates(one.oplog_vv())).ok());
+  ASSERT_TRUE(two.import(*one.export_updates(two.oplog_vv())).ok());
+  auto blob = one.export_blob(ExportShallowSnapshot{Frontiers::from_id(ID{1, 4})});
+  ASSERT_TRUE(blob.ok()) << blob.error().to_string();
+  KelmDoc copy = loaded(3, *blob);
+  EXPECT_EQ(*copy.get_deep_value(), *one.get_deep_value());
+  auto again = copy.export_blob(ExportSnapshot{});
+  ASSERT_TRUE(again.ok()) << again.error().to_string();
+  KelmDoc second = loaded(4, *again);
+  EXPECT_EQ(*second.get_deep_value(), *one.get_deep_value());
+  EXPECT_EQ(second.oplog_frontiers(), one.oplog_frontiers());
 }
 
 TEST(ShallowSnapshot, RefusedExportsAndRootTablesKeptWithTheHistorysRoot) {

@@ -8,6 +8,7 @@
 
 #include "kelm/core/diagnostics.hpp"
 #include "kelm/doc/kelm_doc.hpp"
+#include "kelm/encoding/checksum.hpp"
 
 namespace kelm::trace_spans_test {
 namespace {
@@ -182,6 +183,34 @@ TEST(TraceSpans, OperationsOpenTheirSpans) {
     Openings openings;
     c.operation(doc);
     EXPECT_EQ(openings.lines, c.opened) << c.name;
+  }
+}
+
+// Only the old updates form is traced as "Import updates ", under the importing document's peer.
+TEST(TraceSpans, AnOutdatedUpdatesImportOpensItsSpanUnderTheDocumentsPeer) {
+  KelmDoc source(7);
+  ASSERT_TRUE(push_two(source).ok());
+  const Bytes updates = *source.export_blob(ExportUpdates{});
+  auto in_mode = [&](std::uint8_t mode) {
+    Bytes blob = updates;
+    blob[20] = 0;
+    blob[21] = mode;
+    const auto digest = md5(BytesView(blob).subspan(20));
+    std::copy(digest.begin(), digest.end(), blob.begin() + 4);
+    return blob;
+  };
+  const std::string kIn = "import{peer=3} > _import_with_input{}";
+  const std::pair<std::uint8_t, std::vector<std::string>> cases[] = {
+      {1, {"import{peer=3}", "import{peer=3} > commit_internal{}", kIn, kIn + " > Import updates {peer=3}"}},
+      {2, {"import{peer=3}", "import{peer=3} > commit_internal{}", kIn}},
+  };
+  for (const auto& [mode, opened] : cases) {
+    KelmDoc doc(3);
+    Openings openings;
+    auto status = doc.import(in_mode(mode));
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().kind(), KelmErrorKind::ImportUnsupportedEncodingMode);
+    EXPECT_EQ(openings.lines, opened) << int(mode);
   }
 }
 

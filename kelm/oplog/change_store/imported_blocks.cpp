@@ -2,9 +2,12 @@
 // of a fast snapshot, decoded into changes for the op log.
 //
 // An op-log section of length 0 yields no changes, where handing its empty bytes to the table
-// import would refuse it as corrupt (an empty table has no version keys): this program writes
-// the history of a document at the empty version (a snapshot at the empty version) as no table
-// at all, and such a blob taken as updates must import as the empty history it describes.
+// import would refuse it as corrupt (an empty table has no version keys): the engine writes the
+// history of a document at the empty version (a snapshot at the empty version) as no table at
+// all, as the export of the op log at a past version gives it, and earlier builds wrote an
+// empty document's whole snapshot that way, which show files and peers hold. Refused, the
+// engine's own export would not load; such a blob taken as updates imports as the empty
+// history it describes.
 #include "kelm/oplog/change_store/imported_blocks.hpp"
 
 #include <algorithm>
@@ -74,7 +77,7 @@ base::Result<DecodedOplog, KelmError> decode_oplog_with_start(BytesView body, co
   if (body.size() < 4) return base::Err(KelmError::decode_error("decode_oplog: missing length prefix"));
   const std::uint32_t n = load_u32_le(body.data());
   if (body.size() - 4 < n) return base::Err(KelmError::decode_error("decode_oplog: invalid oplog length"));
-  // The history at the empty version is written as no table at all.
+  // The history at the empty version (see above).
   if (n == 0) return DecodedOplog{};
   auto scratch = std::make_shared<SimpleContainerTable>();
   ChangeStore temporary(scratch);

@@ -506,8 +506,9 @@ std::optional<VersionVector> ChangeDag::frontiers_to_vv(const Frontiers& f) cons
 
 std::optional<bool> ChangeDag::id_in_history(ID x, ID y) const {
   if (x.peer == y.peer) return y.counter <= x.counter;
-  // What the kept history stands on holds the whole trimmed part, as far as it can tell.
-  if (!shallow_vv_.empty() && shallow_root_deps_.contains(x)) return shallow_vv_.includes_id(y);
+  // What the kept history stands on holds the whole trimmed part, as far as it can tell; that
+  // is only so when it stands on x alone (one of several concurrent roots has less behind it).
+  if (!shallow_vv_.empty() && shallow_root_deps_.as_single() == x) return shallow_vv_.includes_id(y);
   DagNodePtr node = get_node(x);
   if (!node) return std::nullopt;
   if (!node->vv && !unparsed_vv_.empty()) return id_in_history_walk(*node, y);
@@ -568,7 +569,14 @@ bool ChangeDag::is_before_shallow_start(const Frontiers& f) const {
   }
   bool any_start = std::any_of(ids.begin(), ids.end(), [&](ID id) { return shallow_frontiers_.contains(id); });
   if (!any_start) return false;
-  return !(f == shallow_frontiers_);
+  if (f == shallow_frontiers_) return false;
+  // A start of several heads: a version that keeps one head and has moved on from another
+  // holds all of the start. Of one head, the other ids of f are beside it.
+  if (shallow_frontiers_.len() < 2) return true;
+  const std::vector<ID> start = shallow_frontiers_.ids();
+  return !std::all_of(start.begin(), start.end(), [&](ID s) {
+    return std::any_of(ids.begin(), ids.end(), [&](ID x) { return x == s || id_in_history(x, s).value_or(false); });
+  });
 }
 
 std::optional<Lamport> ChangeDag::min_lamport_of_difference(const VersionVector& a, const VersionVector& b) const {

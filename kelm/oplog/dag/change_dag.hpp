@@ -21,9 +21,14 @@
 //
 // A trimmed history may start at several heads: a shallow snapshot exported at a version of two
 // concurrent heads starts there, and the graph is filled from it rather than stopped, as a
-// start of one head alone would have it (a peer's snapshot must load). So every id of the
-// start's root deps stands for the trimmed part: id_in_history answers from the shallow start
-// for any of them, not only for a root of one id.
+// start of one head alone would have it (a peer's snapshot must load). Only a root of one id
+// stands for the whole trimmed part in id_in_history: of several concurrent root deps none holds
+// the others, and the graph no longer has their nodes, so it answers unknown for them.
+// is_before_shallow_start takes a version that holds one of several start heads and has moved
+// on from the others (every head kept or in its history) as after the start, where a version
+// that holds a start head and differs from the start would count as before it: the importer of
+// a snapshot cut at two concurrent heads replays its kept history to such a version, and
+// refusing it left the blob unloadable. Of a start of one head, the rule is unchanged.
 //
 // Lazy loading: a graph filled from a stored history (init_from_snapshot) holds no node at first,
 // only the latest version and, per peer, the counter below which its nodes are still in the

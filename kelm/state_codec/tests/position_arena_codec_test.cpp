@@ -57,10 +57,23 @@ TEST(PositionArenaCodec, RebuildRefusesPrefixesThatPointNowhere) {
   }
 }
 
+// Siblings inserted one after another: each position extends the one before by a byte, and
+// 12,000 of them add up to 72 MB.
+TEST(PositionArenaCodec, PositionsThatGrowRowByRowRebuildWhole) {
+  constexpr std::size_t kRows = 12000;
+  const Bytes step{0x7F};
+  std::vector<PositionDelta> rows{{0, step}};
+  for (std::size_t i = 1; i < kRows; ++i) rows.push_back({i, step});
+  auto r = decode_position_arena(rows);
+  ASSERT_TRUE(r.ok()) << r.error().to_string();
+  ASSERT_EQ(r->size(), kRows);
+  EXPECT_EQ(r->back(), Bytes(kRows, 0x7F));
+}
+
 TEST(PositionArenaCodec, RepeatedLongPrefixesAreBoundedInTotal) {
   Bytes long_rest(1 << 20, 0x80);
   std::vector<PositionDelta> rows{{0, long_rest}};
-  for (int i = 0; i < 100; ++i) rows.push_back({long_rest.size(), {}});
+  for (int i = 0; i < 300; ++i) rows.push_back({long_rest.size(), {}});
   auto r = decode_position_arena(rows);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().text(), "Decode position arena failed: positions exceed the size limit");
@@ -74,12 +87,23 @@ TEST(PositionArenaCodec, EncodedArenaNeedsTwoColumnsAndPairsRowsByTheShorter) {
   RleEncoder<std::uint64_t> prefixes;
   for (int i = 0; i < 3; ++i) prefixes.append(0);
   Bytes rests{0x02, 0x01, 0x80, 0x01, 0x81};
+  const Bytes prefix_column = prefixes.finish();
   Bytes bytes{0x01};
-  write_column_table(bytes, {prefixes.finish(), rests});
+  write_column_table(bytes, {prefix_column, rests});
   CompactReader in2(bytes);
   auto rows = deserialize_position_arena(in2);
   ASSERT_TRUE(rows.ok());
   EXPECT_EQ(rows->size(), 2u);
+
+  // A table that declares a third column it does not hold: nothing after the second is read.
+  Bytes declares_three{0x01};
+  write_column_table(declares_three, {prefix_column, rests});
+  declares_three[1] = 0x03;
+  CompactReader in3(declares_three);
+  auto three = deserialize_position_arena(in3);
+  ASSERT_TRUE(three.ok()) << three.error();
+  EXPECT_EQ(three->size(), 2u);
+  EXPECT_EQ(in3.remaining(), 0u);
 }
 
 }  // namespace

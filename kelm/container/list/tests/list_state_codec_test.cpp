@@ -95,6 +95,20 @@ TEST(ListStateCodec, MalformedBodiesAreRefusedWithTheirTexts) {
     EXPECT_EQ(r.error().kind(), KelmErrorKind::DecodeError);
     EXPECT_EQ(r.error().text(), text);
   }
+  // A bad run in a column longer than the others, past the rows the shortest one holds and the
+  // one row more the values are checked against.
+  for (std::size_t longer = 0; longer < 3; ++longer) {
+    Bytes bad = body(1, {1}, {});
+    bad.resize(bad.size() - 4);  // the empty id table: three columns of no bytes
+    const std::int64_t zeros[] = {0, 0};
+    std::vector<Bytes> columns(3, encode_delta_column(zeros, zeros + 1));
+    columns[longer] = encode_delta_column(zeros, zeros + 2);
+    columns[longer].push_back(0x00);  // a run count of 0
+    write_column_table(bad, {columns[0], columns[1], columns[2]});
+    auto r = decode_list_state_body(bad);
+    ASSERT_FALSE(r.ok()) << longer;
+    EXPECT_EQ(r.error().text(), "Decode list state failed: invalid id table: `Invalid count` during rle decoding");
+  }
   // A run that promises a billion ids costs nothing beyond the values it is checked against.
   Bytes billion{0x01, 0x00, 0x00, 0x01, 0x03};
   Bytes run{0x80, 0xA8, 0xD6, 0xB9, 0x07, 0x00};
@@ -125,6 +139,14 @@ TEST(ListStateCodec, TrailingBytesAndExtraColumnsAreIgnored) {
   auto r = decode_list_state_body(b);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->get_id(0), (IdFull{4, 4, 3}));
+  // A fourth column is never read, so a table that declares one it does not hold decodes.
+  Bytes declares_four = body(1, {4}, {{0, 3, 1}});
+  const std::size_t column_count_at = declares_four.size() - 1 - 2 - 3 - 3 - 1;
+  ASSERT_EQ(declares_four[column_count_at], 0x03);
+  declares_four[column_count_at] = 0x04;
+  auto four = decode_list_state_body(declares_four);
+  ASSERT_TRUE(four.ok()) << four.error().to_string();
+  EXPECT_EQ(four->get_id(0), (IdFull{4, 4, 3}));
 }
 
 }  // namespace

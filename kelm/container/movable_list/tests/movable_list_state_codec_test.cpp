@@ -198,6 +198,22 @@ TEST(MovableListStateCodec, MalformedBodiesAreRefusedWithTheirTexts) {
             "Decode movable list state failed: too many list items");
 }
 
+// Moves that lose every conflict leave one invisible item each; one peer's run-compress into a
+// record of a few dozen bytes, which must load again however many there are.
+TEST(MovableListStateCodec, ManyInvisibleItemsOfOnePeerDecode) {
+  constexpr int kInvisible = 65537;
+  MovableListState s;
+  for (int i = 0; i < kInvisible; ++i) s.push(IdFull{3, Lamport(2 * i), 2 * i}, std::nullopt);
+  s.push(IdFull{3, Lamport(2 * kInvisible), 2 * kInvisible},
+         NewMovableListElement{num(1), *CompactIdLp::try_new(3, 0), IdLp{3, 0}});
+  Bytes body = encode(s);
+  EXPECT_LT(body.size(), 100u);
+  auto back = decode_movable_list_state_body(body);
+  ASSERT_TRUE(back.ok()) << back.error().to_string();
+  EXPECT_EQ(back->item_len(), std::size_t(kInvisible + 1));
+  EXPECT_EQ(encode(*back), body);
+}
+
 // Visible items are bounded by the values they hold, however well their ids compress: one
 // peer's pushes encode their ids as single runs.
 TEST(MovableListStateCodec, AListOfManyPushedValuesDecodes) {

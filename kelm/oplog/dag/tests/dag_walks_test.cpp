@@ -199,6 +199,23 @@ TEST(ChangeDag, VersionQueries) {
   EXPECT_TRUE(dag.contains_version({}));
 }
 
+// A trimmed history answers from its start version only for the one op it stands on: of two
+// concurrent root deps neither holds the other, and the graph cannot tell.
+TEST(ChangeDag, TrimmedStartAnswersHistoryOnlyForASingleRootDep) {
+  ChangeDag two_roots;
+  two_roots.set_shallow_start(Frontiers::from_id({A, 5}), VersionVector{{A, 5}, {B, 4}}, Frontiers{ID{A, 4}, ID{B, 3}});
+  two_roots.handle_new_change({A, 5}, 10, 0, Frontiers{ID{A, 4}, ID{B, 3}}, 2);
+  EXPECT_EQ(two_roots.id_in_history({B, 3}, {A, 4}), std::nullopt);
+  EXPECT_EQ(two_roots.id_in_history({A, 4}, {B, 3}), std::nullopt);
+  EXPECT_EQ(two_roots.id_in_history({A, 6}, {B, 3}), true);
+
+  ChangeDag one_root;
+  one_root.set_shallow_start(Frontiers::from_id({A, 5}), VersionVector{{A, 5}, {B, 4}}, Frontiers::from_id({A, 4}));
+  one_root.handle_new_change({A, 5}, 10, 0, Frontiers::from_id({A, 4}), 2);
+  EXPECT_EQ(one_root.id_in_history({A, 4}, {B, 3}), true);
+  EXPECT_EQ(one_root.id_in_history({A, 4}, {B, 4}), false);
+}
+
 TEST(ChangeDag, NextLamportCacheAfterConcurrentHead) {
   ChangeDag dag;
   add(dag, {A, 0}, 10, {});
