@@ -1,3 +1,5 @@
+// Tree handlers, attached and detached. A node a move or a metadata read cannot find is named in
+// the refusal's text by its debug form (see kelm/core/kelm_error.cpp), not by its short text.
 #include "kelm/handler/tree_handler.hpp"
 
 #include <deque>
