@@ -1,3 +1,8 @@
+// Handlers of every kind and the insertion of child containers. A container of a kind this
+// version does not know, met anywhere in what an insertion would copy, is refused with
+// "Cannot create a container of type Unknown(k): the type is unknown to this version of Kelm",
+// the text of the insertion check, also where the tree's copy of node metadata meets one (whose
+// own text would stop after "Unknown(k)"): one refusal, one text, and it says why.
 #include "kelm/handler/handler.hpp"
 
 #include <vector>
@@ -164,7 +169,8 @@ base::Result<void, KelmError> check_transferable_descendants(const Handler& hand
       case ContainerKind::Counter: break;
       case ContainerKind::Unknown:
         return base::Err(KelmError::arg_err("Cannot create a container of type " +
-                                            to_string(handler_container_id(h).container_type())));
+                                            to_string(handler_container_id(h).container_type()) +
+                                            ": the type is unknown to this version of Kelm"));
     }
   }
   return {};

@@ -325,7 +325,7 @@ TEST_F(TreeFixture, ContainersOfUnknownKindAreNotTransferred) {
 
   auto refused = root.insert_container(&txn, "copy", Handler(holder));
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().to_string(), "Invalid argument (Cannot create a container of type Unknown(9))");
+  EXPECT_EQ(refused.error().to_string(), "Invalid argument (Cannot create a container of type Unknown(9): the type is unknown to this version of Kelm)");
   EXPECT_EQ(txn.ops().size(), before);
   EXPECT_EQ(root.len(), 0u);
 
