@@ -15,6 +15,7 @@
 #include "kelm/core/diagnostics.hpp"
 #include "kelm/core/range_check.hpp"
 #include "kelm/delta/string_slice.hpp"
+#include "kelm/handler/handler.hpp"
 #include "kelm/handler/scalar_handlers.hpp"
 #include "kelm/txn/stored_form.hpp"
 #include "kelm/txn/transaction.hpp"
