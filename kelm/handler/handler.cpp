@@ -227,6 +227,8 @@ base::Result<void, KelmError> check_child_insertable(const Handler& child, const
 base::Result<Handler, KelmError> insert_child_container(Transaction& txn, const AttachedRef& parent,
                                                         const Handler& child, const ChildInsertOp& insert_op) {
   WF_TRY_VOID(check_child_insertable(child, parent));
+  // Another document's transaction: refused by the insert's op, after the child is checked.
+  WF_TRY_VOID(check_edit_txn(&txn, parent));
   // The insert, then the copy of the child's content; a copy that fails part-way leaves what it
   // recorded, as any edit of several ops does.
   ContainerID new_id = ContainerID::normal(txn.next_id().id(), container_type_of(child.kind()));

@@ -181,7 +181,6 @@ base::Result<Handler, KelmError> ListHandler::insert_container(Transaction* txn,
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return insert_container(&t, pos, child); });
   WF_TRY_VOID(check_insert_pos(pos, len(), __LINE__));
-  WF_TRY_VOID(need_txn(txn));
   return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
     return apply_list_insert(*txn, attached_->idx, pos, KelmValue::container(new_id));
   });
@@ -299,7 +298,6 @@ base::Result<Handler, KelmError> MovableListHandler::push_container(Transaction*
     return child;
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return push_container(&t, child); });
-  WF_TRY_VOID(need_txn(txn));
   return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
     return apply_movable_push(*txn, *attached_, KelmValue::container(new_id));
   });
@@ -453,8 +451,8 @@ base::Result<Handler, KelmError> MovableListHandler::set_container(Transaction* 
     items[pos] = ValueOrHandler(child);
     return child;
   }
+  if (!txn) return base::Err(KelmError::auto_commit_not_started());
   WF_TRY_VOID(check_element_index(pos, len(), __LINE__));
-  WF_TRY_VOID(need_txn(txn));
   return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
     return apply_movable_set(*txn, *attached_, pos, KelmValue::container(new_id));
   });

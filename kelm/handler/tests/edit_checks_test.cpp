@@ -197,8 +197,14 @@ TEST_F(EditChecks, MarksThatChangeNothingRecordNothing) {
 // mismatch, naming the transaction's peer and then the handler's.
 TEST_F(EditChecks, AnotherDocumentsTransactionIsRefusedAfterTheEditsOwnChecks) {
   DocCoreRef other = DocCore::create(kPeer + 1);
+  const Handler foreign = handler_for(other, ContainerID::root("elsewhere", ContainerType::list()));
+  auto void_of = [](const base::Result<Handler, KelmError>& r) -> base::Result<void, KelmError> {
+    if (!r.ok()) return base::Err(r.error());
+    return {};
+  };
   ListHandler cues = list();
   TextHandler notes = text();
+  MapHandler show = root<MapHandler>("show", ContainerType::map());
   MovableListHandler order = root<MovableListHandler>("order", ContainerType::movable_list());
   ASSERT_TRUE(in_txn([&](Transaction& t) -> base::Result<void, KelmError> {
                 WF_TRY_VOID(cues.insert(&t, 0, KelmValue(1)));
@@ -222,6 +228,15 @@ TEST_F(EditChecks, AnotherDocumentsTransactionIsRefusedAfterTheEditsOwnChecks) {
        KelmErrorKind::OutOfBound},
       {"movable move past the end", [&](Transaction& t) { return order.mov(&t, 0, 9); }, KelmErrorKind::OutOfBound},
       {"movable set past the end", [&](Transaction& t) { return order.set(&t, 9, KelmValue(1)); }, KelmErrorKind::OutOfBound},
+      {"list child of another document",
+       [&](Transaction& t) { return void_of(cues.insert_container(&t, 1, foreign)); }, KelmErrorKind::ArgErr},
+      {"map child of another document",
+       [&](Transaction& t) { return void_of(show.insert_container(&t, "x", foreign)); }, KelmErrorKind::ArgErr},
+      {"movable child past the end",
+       [&](Transaction& t) { return void_of(order.set_container(&t, 9, Handler(MapHandler()))); },
+       KelmErrorKind::OutOfBound},
+      {"list child", [&](Transaction& t) { return void_of(cues.insert_container(&t, 1, Handler(MapHandler()))); },
+       KelmErrorKind::UnmatchedContext},
       {"list insert", [&](Transaction& t) { return cues.insert(&t, 1, KelmValue(1)); }, KelmErrorKind::UnmatchedContext},
       {"text insert", [&](Transaction& t) { return notes.insert(&t, 2, "x"); }, KelmErrorKind::UnmatchedContext},
       {"text delete", [&](Transaction& t) { return notes.delete_range(&t, 0, 1); }, KelmErrorKind::UnmatchedContext},
