@@ -1,3 +1,7 @@
+// The display texts of the engine's errors. A tree node in a tree error's text is written in its
+// debug form, "TreeID { peer: 99, counter: 5 }", as the error type's own table gives it, also
+// where a tree handler's refusals name the node by its short text "5@99": every tree error, from
+// a handler or an import, then names its node in one form.
 #include "kelm/core/kelm_error.hpp"
 
 namespace kelm {

@@ -14,8 +14,8 @@ base::Result<DocEvent, KelmError> whole_document_event(DocumentState& state, con
   for (ContainerIdx idx : state.container_indexes()) {
     std::optional<ContainerPath> path = container_path(state, idx, &paths);
     if (!path) continue;
+    // An empty container is reported too (with an empty diff): the document's value shows it.
     WF_TRY(ContainerState * held, state.state_mut(idx));
-    if (state_is_empty(*held)) continue;
     ExternalDiff whole = whole_state_diff(*held);
     resolve_mergeable_children(whole, path->back().first, state.arena());
     event.diffs.push_back(ContainerDiffEvent{path->back().first, std::move(whole), std::move(*path), std::nullopt});

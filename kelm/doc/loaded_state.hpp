@@ -13,8 +13,8 @@
 
 namespace kelm {
 
-// Every container in view with its whole content, parents first: what an import of the same
-// changes into an empty document reports.
+// Every container in view with its whole content, parents first, an empty one with an empty
+// diff: a subscriber hears of every root the document's value shows.
 base::Result<DocEvent, KelmError> whole_document_event(DocumentState& state, const Frontiers& to);
 // Registers each loaded container's children with the arena, from the roots down; refuses a
 // state in which a container holds one of its ancestors.

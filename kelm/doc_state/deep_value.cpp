@@ -1,3 +1,4 @@
+// Deep values without recursion; roots of one name ranked by their types, as deep_value.hpp says.
 #include "kelm/doc_state/deep_value.hpp"
 
 #include <algorithm>
@@ -437,9 +438,12 @@ base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool h
     auto [at, fresh] = chosen.emplace(name, root);
     if (fresh) {
       names.push_back(name);
-    } else if (!holds && chosen_holds.count(name)) {
-      continue;
     } else {
+      // Every replica ranks the roots of one name alike (see deep_value.hpp): one that holds
+      // something first, then the later type.
+      const bool chosen_held = chosen_holds.count(name) != 0;
+      if (chosen_held && !holds) continue;
+      if (chosen_held == holds && id->container_type() < state.arena().idx_to_id(at->second)->container_type()) continue;
       at->second = root;
     }
     if (holds) chosen_holds.insert(name);

@@ -13,6 +13,13 @@
 // Each container's result is kept in the state's deep value cache (deep_value_cache.hpp) and
 // handed out again until it or a container below it changes: a read after one change walks only
 // the containers on the way down to it.
+//
+// Roots of one name and different kinds: the document's value shows the one that holds
+// something, or one that holds nothing when none does, and among those the last in the order of
+// their types (Text, Map, List, MovableList, Tree, Counter, then Unknown by its code). The order
+// in which the arena registered them would do as well on one replica, but it is the order in
+// which this replica met them: an emptied list "y" and an emptied text "y" read {"y":[]} on one
+// replica and {"y":""} on another. The types' order is the same on every replica.
 #pragma once
 
 #include "base/result.hpp"
@@ -27,8 +34,9 @@ class DocumentState;
 base::Result<KelmValue, KelmError> deep_value_of_container(DocumentState& state, ContainerIdx idx, bool with_ids = false);
 
 // The deep values of the root containers by name. Roots of different kinds may share a name
-// (two peers chose it for different things): the name shows the last of them, in the order they
-// were registered, that holds something, or the last when none does. With held_only, a root
+// (two peers chose it for different things): the name shows one that holds something, or one
+// that holds nothing when none does, and among those the last in the kinds' order (see the top
+// of this file). With held_only, a root
 // that was only registered (by a handler, or by a blob that was refused after naming it) and
 // holds no state is no part of the value.
 base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool held_only, bool with_ids = false);

@@ -10,35 +10,39 @@
 namespace kelm {
 namespace {
 
-// A side's own change: the given one, or its whole diff when it has none; none when empty.
+// A side's own change: the one it carries; a whole content without one changed nothing else;
+// any other side's diff is its change. None when empty.
 std::optional<ExternalDiff> own_part(const ContainerDiffEvent& e) {
   if (e.own_change) return e.own_change->diff;
-  if (external_diff_is_empty(e.diff)) return std::nullopt;
+  if (e.whole || external_diff_is_empty(e.diff)) return std::nullopt;
   return e.diff;
 }
 
 void compose_entry(ContainerDiffEvent& into, ContainerDiffEvent&& next) {
-  if (!into.own_change && !next.own_change) {
+  if (!into.whole && !next.whole) {
     compose_external_diff(into.diff, std::move(next.diff));
     return;
   }
-  std::optional<ExternalDiff> earlier = own_part(into);
-  std::optional<ExternalDiff> later = own_part(next);
-  OwnChange own;
-  if (!earlier) {
-    own.diff = std::move(later);
-  } else if (!later) {
-    own.diff = std::move(earlier);
-  } else {
-    compose_external_diff(*earlier, std::move(*later));
-    own.diff = std::move(earlier);
+  if (into.own_change || next.own_change) {
+    std::optional<ExternalDiff> earlier = own_part(into);
+    std::optional<ExternalDiff> later = own_part(next);
+    OwnChange own;
+    if (!earlier) {
+      own.diff = std::move(later);
+    } else if (!later) {
+      own.diff = std::move(earlier);
+    } else {
+      compose_external_diff(*earlier, std::move(*later));
+      own.diff = std::move(earlier);
+    }
+    into.own_change = std::move(own);
   }
-  if (next.own_change) {
+  if (next.whole) {
     into.diff = std::move(next.diff);  // the newer whole content
   } else {
     compose_external_diff(into.diff, std::move(next.diff));
   }
-  into.own_change = std::move(own);
+  into.whole = true;
 }
 
 void join_into(DocEvent& event, DocEvent&& next) {

@@ -9,6 +9,11 @@
 // state builds the container's path then, while the batch's parents are as it leaves them) and
 // joining the events here when the operation's events are taken. Every operation takes its
 // events when it ends, so the batches joined are those the recorder would have joined.
+//
+// A container's whole content (it came back into view, `whole`) joined with a change of another
+// batch: the newer whole content stands in place of the earlier diff, never composed after it,
+// also when neither carries an own change (composing would insert the content on top of what the
+// earlier change inserted). The own changes are composed when either side carries one.
 #pragma once
 
 #include <vector>

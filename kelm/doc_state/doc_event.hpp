@@ -30,8 +30,7 @@ enum class TriggerKind : std::uint8_t { Local = 0, Import = 1, Checkout = 2 };
 // What a batch itself changed in a container it brought back into view. Only a container of the
 // batch's whole-content set (a tree node's metadata map an import creates, a mergeable child, a
 // child gained beside a reported change) keeps it; every other one reports its content in place of
-// its change and carries none here. The marker itself stays on every container brought back, none
-// or not: it is what tells a whole content from a change when events are joined or followed.
+// its change and carries none.
 struct OwnChange {
   std::optional<ExternalDiff> diff;
 };
@@ -42,8 +41,12 @@ struct ContainerDiffEvent {
   ExternalDiff diff;
   // From the root down to the container; a container without one is left out of events.
   ContainerPath path;
-  // Set only for a container brought back into view.
+  // Set only for a container of the whole-content set (see OwnChange).
   std::optional<OwnChange> own_change;
+  // The diff is the container's whole content (it came back into view), with or without an own
+  // change: joined events take it in place of, not on top of, an earlier change, and the undo
+  // manager reads the container again.
+  bool whole = false;
 };
 
 // A batch's events grow one by one: a move that may throw would make the vector copy each

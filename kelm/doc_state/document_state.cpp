@@ -499,13 +499,14 @@ void DocumentState::report_brought_back(DocEvent& event, ContainerPathCache& pat
       const bool in_whole_set = whole_set.count(idx) != 0;
       // The children the batch's own change inserted were reported with that change.
       std::unordered_set<ContainerIdx> inserted_by_change;
-      OwnChange own;
+      std::optional<OwnChange> own;
+      if (in_whole_set) own.emplace();
       auto earlier = position.find(*child);
       if (earlier != position.end() && earlier->second < moved.size() && !moved[earlier->second]) {
         moved[earlier->second] = true;
         if (in_whole_set) {
           visit_child_containers(diffs[earlier->second].diff, arena_, collect_children(inserted_by_change));
-          own.diff = std::move(diffs[earlier->second].diff);
+          own->diff = std::move(diffs[earlier->second].diff);
         }
       }
       ChildTracking flags;
@@ -513,7 +514,7 @@ void DocumentState::report_brought_back(DocEvent& event, ContainerPathCache& pat
       flags.track_tracked_children = in_whole_set;
       visit_child_containers(whole, arena_, collect_children_filtered(flags, arena_, layer, inserted_by_change, whole_set));
       position.insert_or_assign(*child, diffs.size());
-      diffs.push_back(ContainerDiffEvent{std::move(*child), std::move(whole), std::move(*path), std::move(own)});
+      diffs.push_back(ContainerDiffEvent{std::move(*child), std::move(whole), std::move(*path), std::move(own), true});
     }
   }
   std::size_t kept = 0;

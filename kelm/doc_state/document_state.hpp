@@ -355,8 +355,8 @@ class DocumentState {
   // Checks every list, movable-list and text diff first (nothing changes when one is refused),
   // then applies parents before children. On a later failure the containers applied before it
   // stay changed; the journal undoes them.
-  // Every container reported whole carries `own_change`: it is an event's only sign of a whole
-  // content, which the recorder and the undo manager take in place of, not on top of, a change.
+  // A container reported whole is marked `whole`; one of the whole-content set also carries its
+  // `own_change`.
   base::Result<void, KelmError> apply_diff(DocumentDiff batch);
   // The check of one diff of a batch; changes nothing.
   base::Result<void, KelmError> check_diff(const ContainerDiff& d);

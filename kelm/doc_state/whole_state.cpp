@@ -27,7 +27,9 @@ ExternalDiff whole_state_diff(ContainerState& state) {
     for (const StyledText& run : *runs) {
       TextMeta attributes;
       for (const auto& [key, set] : run.styles) {
-        if (!set.empty() && !set.winner()->value.is_null()) attributes.styles.emplace(key, set.winner()->value);
+        // A style taken off again (null) is told too: applied to an empty text, the diff leaves
+        // the styles as they stand.
+        if (!set.empty()) attributes.styles.emplace(key, set.winner()->value);
       }
       delta.append_insert(StringSlice::owned(run.text), attributes);
     }

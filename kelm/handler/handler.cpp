@@ -1,3 +1,8 @@
+// Handlers of every kind and the insertion of child containers. A container of a kind this
+// version does not know, met anywhere in what an insertion would copy, is refused with
+// "Cannot create a container of type Unknown(k): the type is unknown to this version of Kelm",
+// the text of the insertion check, also where the tree's copy of node metadata meets one (whose
+// own text would stop after "Unknown(k)"): one refusal, one text, and it says why.
 #include "kelm/handler/handler.hpp"
 
 #include <vector>
@@ -164,7 +169,8 @@ base::Result<void, KelmError> check_transferable_descendants(const Handler& hand
       case ContainerKind::Counter: break;
       case ContainerKind::Unknown:
         return base::Err(KelmError::arg_err("Cannot create a container of type " +
-                                            to_string(handler_container_id(h).container_type())));
+                                            to_string(handler_container_id(h).container_type()) +
+                                            ": the type is unknown to this version of Kelm"));
     }
   }
   return {};
@@ -221,6 +227,8 @@ base::Result<void, KelmError> check_child_insertable(const Handler& child, const
 base::Result<Handler, KelmError> insert_child_container(Transaction& txn, const AttachedRef& parent,
                                                         const Handler& child, const ChildInsertOp& insert_op) {
   WF_TRY_VOID(check_child_insertable(child, parent));
+  // Another document's transaction: refused by the insert's op, after the child is checked.
+  WF_TRY_VOID(check_edit_txn(&txn, parent));
   // The insert, then the copy of the child's content; a copy that fails part-way leaves what it
   // recorded, as any edit of several ops does.
   ContainerID new_id = ContainerID::normal(txn.next_id().id(), container_type_of(child.kind()));

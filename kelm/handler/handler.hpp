@@ -65,7 +65,8 @@ Handler handler_kind_switch(const Handler& handler);
 ValueOrHandler with_arena_read(const KelmValue& value, const DocCoreRef& doc);
 
 // Refuses, before anything is copied, a container whose content holds at any depth a
-// container of the Unknown kind: ArgErr "Cannot create a container of type Unknown(k)".
+// container of the Unknown kind: ArgErr "Cannot create a container of type Unknown(k): the type
+// is unknown to this version of Kelm".
 base::Result<void, KelmError> check_transferable_descendants(const Handler& handler);
 
 // ArgErr when a container value stands anywhere in the value: a child container goes in through

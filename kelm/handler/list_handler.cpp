@@ -164,9 +164,9 @@ base::Result<void, KelmError> ListHandler::insert(Transaction* txn, std::uint64_
     return insert_detached_item(content_->items, pos, ValueOrHandler(std::move(value)));
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return insert(&t, pos, std::move(value)); });
-  WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(check_insert_pos(pos, len(), __LINE__));
   WF_TRY_VOID(check_value_not_container(value));
+  WF_TRY_VOID(need_txn(txn));
   return apply_list_insert(*txn, attached_->idx, pos, std::move(value));
 }
 
@@ -180,7 +180,6 @@ base::Result<Handler, KelmError> ListHandler::insert_container(Transaction* txn,
     return child;
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return insert_container(&t, pos, child); });
-  WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(check_insert_pos(pos, len(), __LINE__));
   return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
     return apply_list_insert(*txn, attached_->idx, pos, KelmValue::container(new_id));
@@ -197,7 +196,6 @@ base::Result<void, KelmError> ListHandler::delete_range(Transaction* txn, std::u
     return erase_detached_items(content_->items, pos, len);
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return delete_range(&t, pos, len); });
-  WF_TRY_VOID(need_txn(txn));
   // One op per element, each naming its element: ids read before any op is recorded, and every
   // op at pos, as the one before closed the gap.
   std::vector<ID> ids;
@@ -208,6 +206,7 @@ base::Result<void, KelmError> ListHandler::delete_range(Transaction* txn, std::u
     ids.reserve(static_cast<std::size_t>(len));
     for (std::uint64_t i = pos; i < pos + len; ++i) ids.push_back(list.get_id(i)->id());
   }
+  WF_TRY_VOID(need_txn(txn));
   for (const ID& id : ids) {
     CompactDeleteSpan span{id, stored_delete_field(pos), 1};
     WF_TRY_VOID(txn->apply_local_op(attached_->idx, ListDelete{span},
@@ -299,7 +298,6 @@ base::Result<Handler, KelmError> MovableListHandler::push_container(Transaction*
     return child;
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return push_container(&t, child); });
-  WF_TRY_VOID(need_txn(txn));
   return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
     return apply_movable_push(*txn, *attached_, KelmValue::container(new_id));
   });
@@ -340,9 +338,9 @@ base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return insert(&t, pos, std::move(value)); });
   const DiagnosticSpan span("kelm_internal::handler", "insert_with_txn", DiagnosticLevel::Info);
-  WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(check_insert_pos(pos, len(), __LINE__));
   WF_TRY_VOID(check_value_not_container(value));
+  WF_TRY_VOID(need_txn(txn));
   // The new item goes right before the item of the element shown at pos; at the visible end,
   // after every item (hidden ones included).
   std::uint32_t item_pos = with_movable_state(*attached_, [&](const MovableListState& list) {
@@ -364,8 +362,8 @@ base::Result<void, KelmError> MovableListHandler::delete_range(Transaction* txn,
     return erase_detached_items(content_->items, pos, len);
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return delete_range(&t, pos, len); });
-  WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, this->len()));
+  WF_TRY_VOID(need_txn(txn));
   // Neighbouring elements need not sit on neighbouring items: one op per element.
   for (std::uint64_t i = 0; i < len; ++i) {
     MovableListUserItem at = *with_movable_state(
@@ -390,10 +388,10 @@ base::Result<void, KelmError> MovableListHandler::mov(Transaction* txn, std::uin
     return {};
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return mov(&t, from, to); });
-  WF_TRY_VOID(need_txn(txn));
   std::uint64_t n = len();
   WF_TRY_VOID(check_element_index(from, n, __LINE__));
   WF_TRY_VOID(check_element_index(to, n, __LINE__));
+  WF_TRY_VOID(need_txn(txn));
   if (from == to) return {};
   struct Planned {
     ListMove op;
@@ -438,8 +436,8 @@ base::Result<void, KelmError> MovableListHandler::set(Transaction* txn, std::uin
     return {};
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return set(&t, pos, std::move(value)); });
-  WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(check_element_index(pos, len(), __LINE__));
+  WF_TRY_VOID(need_txn(txn));
   return apply_movable_set(*txn, *attached_, pos, std::move(value));
 }
 
@@ -453,7 +451,7 @@ base::Result<Handler, KelmError> MovableListHandler::set_container(Transaction* 
     items[pos] = ValueOrHandler(child);
     return child;
   }
-  WF_TRY_VOID(need_txn(txn));
+  if (!txn) return base::Err(KelmError::auto_commit_not_started());
   WF_TRY_VOID(check_element_index(pos, len(), __LINE__));
   return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
     return apply_movable_set(*txn, *attached_, pos, KelmValue::container(new_id));

@@ -129,7 +129,6 @@ base::Result<Handler, KelmError> MapHandler::insert_container(Transaction* txn, 
     return child;
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return insert_container(&t, key, child); });
-  WF_TRY_VOID(need_txn(txn));
   return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
     return apply_map_set(*txn, attached_->idx, key, KelmValue::container(new_id));
   });

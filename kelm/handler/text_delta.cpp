@@ -28,7 +28,6 @@ struct PendingMark {
 
 base::Result<void, KelmError> TextHandler::apply_delta(Transaction* txn, const std::vector<TextDeltaItem>& delta) {
   if (attached_ && !txn) return in_pending_txn([&](Transaction& t) { return apply_delta(&t, delta); });
-  if (attached_) WF_TRY_VOID(need_txn(txn));
   // Item by item: an item that fails stops the delta, and what the items before it recorded
   // stays (a detached text given a transaction is refused by the first item that would edit).
   {

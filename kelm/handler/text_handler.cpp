@@ -230,14 +230,17 @@ base::Result<void, KelmError> TextHandler::edit(Transaction* txn, Edit&& edit) {
     return edit(target);
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return this->edit(&t, edit); });
-  WF_TRY_VOID(need_txn(txn));
   DocCore& doc = *attached_->doc;
   // One hold of the lock from the checks to the applied ops: a keystroke is the hot path.
   std::lock_guard lock(doc.state_lock());
   ContainerIdx idx = attached_->idx;
+  // Another document's transaction is refused by the first op, after the edit's own checks.
   TextEditTarget target{
       std::get<RichtextState>(doc.state_locked(idx)), [&doc](std::string_view bytes) { return doc.append_text_locked(bytes); },
-      [txn, idx](OpContent content, EventHint hint) { return txn->apply_local_op_locked(idx, std::move(content), std::move(hint)); },
+      [this, txn, idx](OpContent content, EventHint hint) -> base::Result<void, KelmError> {
+        WF_TRY_VOID(need_txn(txn));
+        return txn->apply_local_op_locked(idx, std::move(content), std::move(hint));
+      },
       [&doc](std::string_view key, bool unmark) { return doc.config().style_info(key, unmark); }};
   return edit(target);
 }
@@ -306,9 +309,10 @@ base::Result<void, KelmError> TextHandler::mark(Transaction* txn, std::uint64_t 
 
 base::Result<void, KelmError> TextHandler::transfer_into(Transaction& txn, const TextHandler& target) const {
   TextHandler out = target;
-  // The copy carries the styles of every run, not only its characters.
+  // The copy carries the styles of every run, not only its characters: an attached text's runs,
+  // a detached text's chunks one by one with their null-valued styles too.
   std::vector<TextDeltaItem> delta{TextDeltaItem::retain(out.len_unicode())};
-  for (TextDeltaItem& run : to_delta()) delta.push_back(std::move(run));
+  for (TextDeltaItem& run : attached_ ? to_delta() : read(richtext_chunk_items)) delta.push_back(std::move(run));
   return out.apply_delta(&txn, delta);
 }
 

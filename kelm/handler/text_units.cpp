@@ -30,7 +30,11 @@ base::Result<void, KelmError> check_code_point_boundary(RichtextState& state, st
                                           : KelmError::utf16_in_unicode_code_point(pos));
 }
 
-std::vector<TextDeltaItem> richtext_delta_runs(RichtextState& state) {
+namespace {
+
+// Each text chunk with its styles; with `joined`, adjacent chunks of equal styles make one run
+// and null-valued styles are left out.
+std::vector<TextDeltaItem> text_items(RichtextState& state, bool joined) {
   std::vector<TextDeltaItem> runs;
   RichtextStyledIter it = state.rope().iter_with_styles();
   while (auto item = it.next()) {
@@ -38,13 +42,13 @@ std::vector<TextDeltaItem> richtext_delta_runs(RichtextState& state) {
     std::optional<TextAttributes> attributes;
     if (item->styles) {
       for (const auto& [key, set] : *item->styles) {
-        if (set.empty() || set.winner()->value.is_null()) continue;
+        if (set.empty() || (joined && set.winner()->value.is_null())) continue;
         if (!attributes) attributes.emplace();
         attributes->emplace(key, set.winner()->value);
       }
     }
     std::string_view text = item->elem.text().bytes();
-    if (!runs.empty() && runs.back().attributes == attributes) {
+    if (joined && !runs.empty() && runs.back().attributes == attributes) {
       runs.back().text.append(text);
     } else {
       runs.push_back(TextDeltaItem::insert(std::string(text), std::move(attributes)));
@@ -52,5 +56,11 @@ std::vector<TextDeltaItem> richtext_delta_runs(RichtextState& state) {
   }
   return runs;
 }
+
+}  // namespace
+
+std::vector<TextDeltaItem> richtext_delta_runs(RichtextState& state) { return text_items(state, true); }
+
+std::vector<TextDeltaItem> richtext_chunk_items(RichtextState& state) { return text_items(state, false); }
 
 }  // namespace kelm

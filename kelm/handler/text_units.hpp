@@ -39,5 +39,8 @@ base::Result<void, KelmError> check_code_point_boundary(RichtextState& state, st
 // The whole text as insert runs, adjacent runs with equal styles joined. Styles whose value is
 // null are left out; unstyled text has no attributes.
 std::vector<TextDeltaItem> richtext_delta_runs(RichtextState& state);
+// Every text chunk as its own insert item, with every style on it, null-valued ones included:
+// what a detached text hands the container it is copied into.
+std::vector<TextDeltaItem> richtext_chunk_items(RichtextState& state);
 
 }  // namespace kelm

@@ -1,3 +1,5 @@
+// Tree handlers, attached and detached. A node a move or a metadata read cannot find is named in
+// the refusal's text by its debug form (see kelm/core/kelm_error.cpp), not by its short text.
 #include "kelm/handler/tree_handler.hpp"
 
 #include <deque>
@@ -100,7 +102,7 @@ base::Result<TreeID, KelmError> TreeHandler::tree_create_with_txn(Transaction& t
                                                                   std::size_t index,
                                                                   DisabledPositionPolicy policy) const {
   if (!attached_) return base::Err(KelmError::misuse_detached_container("inner_state"));
-  WF_TRY_VOID(need_txn(&txn));
+  // Another document's transaction is refused by the op itself, after the position is planned.
   const TreeID target{txn.peer(), txn.next_id().counter};
   PositionPlan plan;
   {
@@ -136,10 +138,10 @@ base::Result<void, KelmError> TreeHandler::tree_op_move_with_position(Transactio
                                                                       FractionalIndex position,
                                                                       std::size_t old_index) const {
   if (!attached_) return base::Err(KelmError::misuse_detached_container("inner_state"));
-  WF_TRY_VOID(need_txn(&txn));
   TreeOp op = make_tree_op(TreeOpKind::Move, target, parent, &position);
   std::optional<TreeParentId> old_parent = node_parent(target);
   if (!old_parent) return tree_err(KelmTreeError::tree_node_deleted_or_not_exist(target));
+  WF_TRY_VOID(need_txn(&txn));
   TreeDiffItem hint = TreeDiffItem::move(target, parent, index, position, *old_parent, old_index);
   return txn.apply_local_op(attached_->idx, std::move(op), std::move(hint));
 }

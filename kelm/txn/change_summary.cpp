@@ -10,6 +10,9 @@ namespace {
 
 // The fixed part of every record's estimate: its slot in the record list.
 constexpr std::uint64_t kRecordBase = 248;
+// A movable-list record's container id, and one slot of its element-id set (with its control byte).
+constexpr std::uint64_t kIdRecord = 24;
+constexpr std::uint64_t kIdSlot = 17;
 
 // Whether `next` continues the run `run`: same container, starting inside it or at its end, and
 // the length still fits 32 bits.
@@ -26,7 +29,17 @@ bool extends(const CompactInsert& run, const CompactInsert& next) {
 std::uint64_t estimate_change_summary_record(const ChangeSummaryRecord& record) {
   SizeEstimate e;
   e.add(kRecordBase);
-  if (const auto* diff = std::get_if<DiffRecord>(&record)) {
+  if (const auto* list = std::get_if<MovableListRecord>(&record)) {
+    e.add(kIdRecord).add_container_id(list->id);
+    auto add_views = [&](const std::vector<MovableListElemView>& views) {
+      e.add_vector(views);
+      for (const MovableListElemView& view : views) e.add_value_in_slot(view.value);
+    };
+    add_views(list->removed);
+    add_views(list->current);
+    if (list->before) add_views(list->before->views);
+    e.add(saturating_mul(std::max<std::uint64_t>(list->ids.bucket_count(), list->ids.size()), kIdSlot));
+  } else if (const auto* diff = std::get_if<DiffRecord>(&record)) {
     e.add(estimate(diff->revert));
     if (diff->map_entry) {
       e.add(diff->map_entry->first.view().size());

@@ -8,17 +8,19 @@
 //   kelm::Diff back = kelm::compact_insert_revert(ContainerType::text(), 3, 7);  // Retain 3, delete 7
 //
 // No document of this application switches summaries on (a transaction goes from Undecided to
-// Off at its first op); the records, their push rules and sizes serve one that does. Movable-list
-// and tree ops are kept as DiffRecords (see change_summary_capture.hpp).
+// Off at its first op); the records, their push rules and sizes serve one that does. A tree op is
+// kept as a DiffRecord; a movable-list op as a MovableListRecord of the elements it touched.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "kelm/arena/container_idx.hpp"
+#include "kelm/container/movable_list/movable_list_state.hpp"
 #include "kelm/core/container_id.hpp"
 #include "kelm/core/internal_string.hpp"
 #include "kelm/core/kelm_value.hpp"
@@ -46,7 +48,36 @@ struct CounterRecord {
   double increment = 0;
 };
 
-using ChangeSummaryRecord = std::variant<CompactInsert, DiffRecord, CounterRecord>;
+// One movable-list op by the elements it touched, read from the list before the op (a deleted
+// range's elements, the neighbours around them) and completed from it after the op (the elements
+// an insert made, the element a set or a move left at its index).
+struct MovableListRecord {
+  enum class Op : std::uint8_t { Insert, Set, Move, Delete };
+  ContainerIdx container;
+  ContainerID id;
+  Op op = Op::Insert;
+  // Insert and Delete: position and length; Set: the index twice; Move: from and to.
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  // Delete: the elements of the range, in order.
+  std::vector<MovableListElemView> removed;
+  // Set and Move: the element the op named, as it stood before it.
+  std::vector<MovableListElemView> named;
+  // Set and Move: the element the op touched as it stands after the op; at commit, every
+  // record that removed nothing lists here each element of `ids` as it then stands.
+  std::vector<MovableListElemView> current;
+  // Up to two elements on each side of the touched elements before the op (walking away from
+  // them); only when the op touched elements.
+  std::optional<MovableListNeighbours> before;
+  std::optional<MovableListNeighbours> after;
+  std::unordered_set<CompactIdLp, CompactIdLpHash> ids;
+  // A path from a root reached the list when the op was applied; the first is cleared at commit
+  // for a list the transaction made.
+  bool local = false;
+  bool trailing = false;
+};
+
+using ChangeSummaryRecord = std::variant<CompactInsert, DiffRecord, CounterRecord, MovableListRecord>;
 
 // What a record is estimated to hold, for the commit's byte budget.
 std::uint64_t estimate_change_summary_record(const ChangeSummaryRecord& record);

@@ -60,7 +60,65 @@ Delta rejoined(const Delta& delta) {
   return out;
 }
 
+// A delete record as the join of two expects it: its ids are exactly its removed elements.
+bool plain_delete(const MovableListRecord& r) {
+  return !r.removed.empty() && r.current.empty() && r.ids.size() == r.removed.size();
+}
+
+// Joins `next` into the earlier record `held` of the same list; false when they do not join.
+bool join_movable_list_records(MovableListRecord& held, MovableListRecord&& next) {
+  if (held.removed.empty()) {
+    if (!next.removed.empty()) return false;
+    held.ids.insert(next.ids.begin(), next.ids.end());
+    held.trailing = next.trailing;
+    return true;
+  }
+  if (!plain_delete(held) || !plain_delete(next)) return false;
+  if (!held.before || !next.before) panic("called `Option::unwrap()` on a `None` value");
+  const std::uint64_t held_first = held.removed.front().user_index;
+  if (std::uint64_t{next.removed.back().user_index} + 1 == held_first) {
+    next.removed.insert(next.removed.end(), std::make_move_iterator(held.removed.begin()),
+                        std::make_move_iterator(held.removed.end()));
+    held.removed = std::move(next.removed);
+    held.before = std::move(next.before);
+    held.first = next.first;
+  } else if (next.removed.front().user_index == held_first) {
+    const auto shift = static_cast<std::uint32_t>(held.removed.size());
+    for (MovableListElemView& view : next.removed) {
+      view.user_index += shift;
+      held.removed.push_back(std::move(view));
+    }
+    held.after = std::move(next.after);
+  } else {
+    return false;
+  }
+  held.second = held.removed.size();
+  held.ids.insert(next.ids.begin(), next.ids.end());
+  held.trailing = next.trailing;
+  return true;
+}
+
+// A record that removed nothing lists the elements of its ids as the list shows them after the
+// commit (an element gone since is left out), by position.
+bool read_current_elements(MovableListRecord& record, const MovableListOf& movable_of) {
+  const MovableListState* list = movable_of ? movable_of(record.id) : nullptr;
+  if (!list) return false;
+  record.current.clear();
+  for (const CompactIdLp& id : record.ids) {
+    const MovableListElement* elem = list->element(id);
+    if (!elem) continue;
+    std::optional<std::uint32_t> at = list->item_index(elem->pos, ListIndexKind::User);
+    if (!at) continue;
+    record.current.push_back(MovableListElemView{elem->value, id, *at, elem->pos, elem->value_id});
+  }
+  std::sort(record.current.begin(), record.current.end(),
+            [](const MovableListElemView& a, const MovableListElemView& b) { return a.user_index < b.user_index; });
+  return true;
+}
+
 void finish_change_summary(ChangeSummary& summary, bool several_records) {
+  for (MovableListRecord& list : summary.movable_lists)
+    if (summary.txn_range.created(list.id)) list.local = false;
   // A key that ends as it began has nothing to revert.
   for (auto& [id, diff] : summary.diffs) {
     const ResolvedMapDelta* entries = diff.as_map();
@@ -101,6 +159,8 @@ bool summary_has_mixed_text(const ChangeSummary& summary) {
 bool touches_mergeable_child(const ChangeSummary& summary) {
   for (const auto& [id, diff] : summary.diffs)
     if (is_mergeable_child_id(id)) return true;
+  for (const MovableListRecord& list : summary.movable_lists)
+    if (is_mergeable_child_id(list.id)) return true;
   for (const auto& [id, increment] : summary.counters)
     if (is_mergeable_child_id(id)) return true;
   return false;
@@ -128,7 +188,7 @@ std::optional<ChangeSummaryValue> build_compact_summary(const CompactInsert& run
 
 std::optional<ChangeSummaryValue> build_change_summary(const std::vector<ChangeSummaryRecord>& records,
                                                        const TxnRange& range, Frontiers deps,
-                                                       const ContainerIdOf& id_of) {
+                                                       const ContainerIdOf& id_of, const MovableListOf& movable_of) {
   if (records.size() == 1)
     if (const auto* run = std::get_if<CompactInsert>(&records.front()))
       return build_compact_summary(*run, range, std::move(deps), id_of);
@@ -147,21 +207,32 @@ std::optional<ChangeSummaryValue> build_change_summary(const std::vector<ChangeS
       pairs.emplace_back(*id, diff->revert);
       if (diff->map_entry)
         summary.map_values.insert_or_assign({*id, std::string(diff->map_entry->first.view())}, diff->map_entry->second);
+    } else if (const auto* list = std::get_if<MovableListRecord>(&record)) {
+      auto held = std::find_if(summary.movable_lists.begin(), summary.movable_lists.end(),
+                               [&](const MovableListRecord& r) { return r.id == list->id; });
+      if (held == summary.movable_lists.end()) {
+        summary.movable_lists.push_back(*list);
+      } else if (!join_movable_list_records(*held, MovableListRecord(*list))) {
+        return std::nullopt;
+      }
     } else {
       summary.counters.emplace_back(*id, std::get<CounterRecord>(record).increment);
     }
   }
   if (!fold_container_diffs(std::move(pairs), summary) || touches_mergeable_child(summary)) return std::nullopt;
+  for (MovableListRecord& list : summary.movable_lists)
+    if (list.removed.empty() && !read_current_elements(list, movable_of)) return std::nullopt;
   finish_change_summary(summary, records.size() > 1);
   if (summary_has_mixed_text(summary)) return std::nullopt;
   return wrap(std::move(summary), std::move(deps));
 }
 
 std::optional<ChangeSummaryValue> summarize(const ChangeSummaryState& state, const TxnRange& range, Frontiers deps,
-                                            const ContainerIdOf& id_of) {
+                                            const ContainerIdOf& id_of, const MovableListOf& movable_of) {
   switch (state.kind()) {
     case ChangeSummaryState::Kind::Compact: return build_compact_summary(*state.compact(), range, std::move(deps), id_of);
-    case ChangeSummaryState::Kind::Records: return build_change_summary(state.records(), range, std::move(deps), id_of);
+    case ChangeSummaryState::Kind::Records:
+      return build_change_summary(state.records(), range, std::move(deps), id_of, movable_of);
     default: return std::nullopt;
   }
 }

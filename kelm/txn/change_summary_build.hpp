@@ -7,8 +7,15 @@
 //   if (value) value->summaries[0]->diffs.at(text_id);   // e.g. Retain 3, delete 8
 //
 // Whatever cannot be summed up gives no summary (never a failure): a text whose reverting diff
-// both inserts and deletes, a mergeable child, an id the arena does not know. A container the
+// both inserts and deletes, a mergeable child, an id the arena does not know, two records of one
+// movable list that do not join (below). A container the
 // transaction itself created has no diff: reverting its creation removes it anyway.
+//
+// Records of one movable list join: records that removed nothing unite their element ids (their
+// elements are read again at commit, as the list then shows them); two deletes join when the
+// later one ends right before the earlier one's range (a backward run) or starts where it started
+// (a forward run, the later elements then standing behind the earlier ones); any other pair, a
+// delete beside a record that removed nothing included, gives no summary.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +51,8 @@ struct ChangeSummary {
   // The containers with a reverting diff, the latest record's first.
   std::vector<ContainerID> order;
   std::unordered_map<ContainerID, Diff> diffs;
+  // The movable-list records, one per list (consecutive ones of a list joined).
+  std::vector<MovableListRecord> movable_lists;
   std::vector<std::pair<ContainerID, double>> counters;
   // Each touched map key's value after the transaction (none: deleted).
   std::map<std::pair<ContainerID, std::string>, std::optional<KelmValue>> map_values;
@@ -59,15 +68,19 @@ struct ChangeSummaryValue {
 };
 
 using ContainerIdOf = std::function<std::optional<ContainerID>(ContainerIdx)>;
+// A movable list's state as the commit leaves it; none when the container is not registered or
+// is no movable list.
+using MovableListOf = std::function<const MovableListState*(const ContainerID&)>;
 
 std::optional<ChangeSummaryValue> build_compact_summary(const CompactInsert& run, const TxnRange& range,
                                                         Frontiers deps, const ContainerIdOf& id_of);
 std::optional<ChangeSummaryValue> build_change_summary(const std::vector<ChangeSummaryRecord>& records,
                                                        const TxnRange& range, Frontiers deps,
-                                                       const ContainerIdOf& id_of);
+                                                       const ContainerIdOf& id_of,
+                                                       const MovableListOf& movable_of = {});
 
 // The summary a transaction's state gives at commit: none for Undecided, Off and Empty.
 std::optional<ChangeSummaryValue> summarize(const ChangeSummaryState& state, const TxnRange& range, Frontiers deps,
-                                            const ContainerIdOf& id_of);
+                                            const ContainerIdOf& id_of, const MovableListOf& movable_of = {});
 
 }  // namespace kelm

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "kelm/container/movable_list/movable_list_op_record.hpp"
+
 namespace kelm {
 namespace {
 
@@ -56,72 +58,63 @@ std::optional<ChangeSummaryRecord> text_delete_record(RichtextState& text, Conta
   return DiffRecord{container, std::nullopt, Diff::text(std::move(back))};
 }
 
-// The visible values of a movable list in [start, start + len); none when one is missing.
-std::optional<std::vector<KelmValue>> movable_values(const MovableListState& list, std::uint64_t start,
-                                                    std::uint64_t len) {
-  std::vector<KelmValue> values;
-  for (std::uint64_t i = start; i < start + len; ++i) {
-    if (i > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    std::optional<MovableListUserItem> item = list.user_item(static_cast<std::uint32_t>(i));
-    const MovableListElement* elem = item ? list.element(item->elem) : nullptr;
-    if (!elem) return std::nullopt;
-    values.push_back(elem->value);
-  }
-  return values;
+// A delete names at most this many elements: a longer range gives up on the summary rather
+// than copy its elements.
+constexpr std::uint64_t kMovableDeleteLimit = 64;
+
+// The visible elements [start, start + len) of a movable list; none when one is missing.
+std::optional<std::vector<MovableListElemView>> movable_elements(const MovableListState& list, std::uint64_t start,
+                                                                 std::uint64_t len) {
+  if (len == 0 || start + len > list.user_len()) return std::nullopt;
+  std::vector<MovableListElemView> views = list.elems(static_cast<std::uint32_t>(start), 1, len);
+  if (views.size() != len) return std::nullopt;
+  return views;
 }
 
-std::optional<ChangeSummaryRecord> list_record(ContainerIdx container, ListDelta back) {
-  return DiffRecord{container, std::nullopt, Diff::list(std::move(back))};
-}
-
-void append_values(ListDelta& delta, std::vector<KelmValue> values) {
-  for (ListValues& chunk : ListValues::chunk_values(values)) delta.append_insert(std::move(chunk));
-}
-
-// A movable list is taken back by its visible sequence: what reverts an insert, a delete, a
-// new value or a move there.
+// The record of a movable-list op, before the op: the elements it names, their ids and the
+// elements around them.
 std::optional<ChangeSummaryRecord> movable_list_record(const MovableListState& list, ContainerIdx container,
-                                                       const EventHint& hint) {
-  ListDelta back;
+                                                       const EventHint& hint, const RecordedList& named) {
+  MovableListRecord record;
+  record.container = container;
+  record.id = named.id;
+  record.local = record.trailing = named.reachable;
+  std::vector<MovableListElemView> touched;
   if (const auto* h = std::get_if<ListInsertHint>(&hint)) {
-    back.append_retain(h->pos);
-    back.append_delete(h->values.size());
-    return list_record(container, std::move(back));
+    record.op = MovableListRecord::Op::Insert;
+    record.first = h->pos;
+    record.second = h->values.size();
+    return record;
   }
   if (const auto* h = std::get_if<ListDeleteHint>(&hint)) {
-    const auto start = static_cast<std::uint64_t>(h->span.start());
-    std::optional<std::vector<KelmValue>> removed = movable_values(list, start, h->span.len());
+    record.op = MovableListRecord::Op::Delete;
+    record.first = static_cast<std::uint64_t>(h->span.start());
+    record.second = h->span.len();
+    if (record.second > kMovableDeleteLimit) return std::nullopt;
+    auto removed = movable_elements(list, record.first, record.second);
     if (!removed) return std::nullopt;
-    back.append_retain(start);
-    append_values(back, std::move(*removed));
-    return list_record(container, std::move(back));
+    touched = std::move(*removed);
+  } else if (const auto* h = std::get_if<ListSetHint>(&hint)) {
+    record.op = MovableListRecord::Op::Set;
+    record.first = record.second = h->index;
+    auto at = movable_elements(list, h->index, 1);
+    if (!at) return std::nullopt;
+    touched = std::move(*at);
+  } else if (const auto* h = std::get_if<ListMoveHint>(&hint)) {
+    record.op = MovableListRecord::Op::Move;
+    record.first = h->from;
+    record.second = h->to;
+    auto at = movable_elements(list, h->from, 1);
+    if (!at) return std::nullopt;
+    touched = std::move(*at);
+  } else {
+    return std::nullopt;
   }
-  if (const auto* h = std::get_if<ListSetHint>(&hint)) {
-    std::optional<std::vector<KelmValue>> before = movable_values(list, h->index, 1);
-    if (!before) return std::nullopt;
-    back.append_retain(h->index);
-    back.append_delete(1);
-    append_values(back, std::move(*before));
-    return list_record(container, std::move(back));
-  }
-  if (const auto* h = std::get_if<ListMoveHint>(&hint)) {
-    // After the move the element stands at `to`; it goes back to `from`.
-    std::optional<std::vector<KelmValue>> moved = movable_values(list, h->from, 1);
-    if (!moved) return std::nullopt;
-    if (h->to < h->from) {
-      back.append_retain(h->to);
-      back.append_delete(1);
-      back.append_retain(h->from - h->to);
-      append_values(back, std::move(*moved));
-    } else {
-      back.append_retain(h->from);
-      append_values(back, std::move(*moved));
-      back.append_retain(h->to - h->from);
-      back.append_delete(1);
-    }
-    return list_record(container, std::move(back));
-  }
-  return std::nullopt;
+  for (const MovableListElemView& view : touched) record.ids.insert(view.elem_id);
+  record.before = list.neighbours(std::int64_t(touched.front().user_index) - 1, -1, record.ids);
+  record.after = list.neighbours(std::int64_t(touched.back().user_index) + 1, 1, record.ids);
+  (record.op == MovableListRecord::Op::Delete ? record.removed : record.named) = std::move(touched);
+  return record;
 }
 
 // A tree op is taken back by the opposite item: a creation by a deletion, a deletion by a
@@ -146,8 +139,10 @@ std::optional<ChangeSummaryRecord> tree_record(const TreeState& tree, ContainerI
 }  // namespace
 
 std::optional<ChangeSummaryRecord> capture_change_summary_record(ContainerState& state, ContainerIdx container,
-                                                                 const EventHint& hint) {
-  if (const auto* movable = std::get_if<MovableListState>(&state)) return movable_list_record(*movable, container, hint);
+                                                                 const EventHint& hint,
+                                                                 const std::optional<RecordedList>& list) {
+  if (const auto* movable = std::get_if<MovableListState>(&state))
+    return list ? movable_list_record(*movable, container, hint, *list) : std::nullopt;
   if (const auto* h = std::get_if<TreeDiffItem>(&hint)) {
     const auto* tree = std::get_if<TreeState>(&state);
     return tree ? tree_record(*tree, container, *h) : std::nullopt;
@@ -175,6 +170,34 @@ std::optional<ChangeSummaryRecord> capture_change_summary_record(ContainerState&
     return std::holds_alternative<CounterState>(state) ? std::optional<ChangeSummaryRecord>(CounterRecord{container, h->delta})
                                                        : std::nullopt;
   return std::nullopt;
+}
+
+}  // namespace kelm
+
+namespace kelm {
+
+bool complete_movable_list_record(MovableListRecord& record, const MovableListState& list) {
+  if (record.first > std::numeric_limits<std::uint32_t>::max() || record.second > std::numeric_limits<std::uint32_t>::max())
+    return false;
+  const auto first = static_cast<std::uint32_t>(record.first);
+  const auto second = static_cast<std::uint32_t>(record.second);
+  MovableListOpRecord check;
+  switch (record.op) {
+    case MovableListRecord::Op::Insert: check = MovableListOpRecord::deleted_range(first, second); break;
+    case MovableListRecord::Op::Delete: return true;
+    case MovableListRecord::Op::Set:
+    case MovableListRecord::Op::Move: {
+      const auto kind = record.op == MovableListRecord::Op::Set ? MovableListOpRecord::Kind::ElementAt
+                                                                : MovableListOpRecord::Kind::ElementAtTarget;
+      check = MovableListOpRecord::element_at(kind, record.op == MovableListRecord::Op::Set ? first : second,
+                                              {record.named.front().elem_id});
+      break;
+    }
+  }
+  if (!movable_list_check_op_record(list, check)) return false;
+  record.ids.insert(check.ids.begin(), check.ids.end());
+  record.current = std::move(check.entries);
+  return true;
 }
 
 }  // namespace kelm

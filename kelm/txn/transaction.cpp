@@ -153,10 +153,24 @@ base::Result<void, KelmError> Transaction::apply_local_op_locked(ContainerIdx co
   // end), whose record covers it.
   const bool summarizing =
       summary_.kind() != ChangeSummaryState::Kind::Off && !std::holds_alternative<std::monostate>(hint);
-  if (summarizing) record = capture_change_summary_record(core_->state_locked(container), container, hint);
+  if (summarizing) {
+    // A movable-list record names its list, and whether a path from a root reaches it.
+    std::optional<RecordedList> list;
+    if (container.container_type() == ContainerType::movable_list()) {
+      if (std::optional<ContainerID> list_id = core_->id_of(container))
+        list = RecordedList{*list_id, container_path(state, container).has_value()};
+    }
+    record = capture_change_summary_record(core_->state_locked(container), container, hint, list);
+  }
   Op op{id.counter, container, std::move(content)};
   WF_TRY_VOID(state.apply_local_op(op, id));
   if (ops_.empty() && start_counter_ == 0 && next_counter_ == 0) peer_first_commit_ = true;
+  if (summarizing && record) {
+    if (auto* list = std::get_if<MovableListRecord>(&*record)) {
+      const auto* after = std::get_if<MovableListState>(&core_->state_locked(container));
+      if (!after || !complete_movable_list_record(*list, *after)) record.reset();
+    }
+  }
   if (summarizing) record ? push_change_summary_record(summary_, std::move(*record)) : summary_.turn_off();
   std::uint32_t len = atom_len(op);
   // The op log counts the recorded ops before the commit (its version, frontiers and lamports).
@@ -352,7 +366,12 @@ CommitResult Transaction::commit_in_span() {
       }
       const bool single = summary_.kind() == ChangeSummaryState::Kind::Records && summary_.records().size() == 1;
       IdLookupContext ids(core_->arena(), single);
-      auto summary = summarize(summary_, range, change.deps, [&ids](ContainerIdx idx) { return ids.lookup(idx); });
+      auto movable_of = [&](const ContainerID& list) -> const MovableListState* {
+        std::optional<ContainerIdx> idx = core_->arena().id_to_idx(list);
+        return idx ? std::get_if<MovableListState>(&core_->read_state_locked(*idx)) : nullptr;
+      };
+      auto summary = summarize(summary_, range, change.deps, [&ids](ContainerIdx idx) { return ids.lookup(idx); },
+                               movable_of);
       if (summary) event->summary = std::make_shared<const ChangeSummaryValue>(std::move(*summary));
     }
     core_->note_local_stamp_locked(last, core_->oplog_locked().append_local_change(change));

@@ -248,7 +248,7 @@ void UndoManager::follow(const DocEvent& event, const ListEdits& lists) {
   // whole; what it reads holds this event's diffs already.
   std::set<ContainerID> read;
   for (const auto& change : event.diffs)
-    if (!read.count(change.id) && (change.own_change || !followed(change.id))) remember(change.id, &read);
+    if (!read.count(change.id) && (change.whole || !followed(change.id))) remember(change.id, &read);
   std::set<ContainerID> removed, inserted;
   for (const auto& change : event.diffs)
     if (const auto* delta = std::get_if<ResolvedMapDelta>(&change.diff); delta && !read.count(change.id))

@@ -123,7 +123,9 @@ TEST(DocumentDiff, AContainerBroughtBackIsReportedWithItsWholeContent) {
     if (const auto* list = std::get_if<ListDelta>(&d.diff)) line += "list " + std::to_string(list->items().size());
     if (const auto* map = std::get_if<ResolvedMapDelta>(&d.diff)) line += "map " + map->begin()->first;
     if (const auto* text = std::get_if<TextDelta>(&d.diff)) line += "text " + std::string(text->items()[0].value.bytes());
-    // Only what came back into view carries its own change beside its content.
+    // What came back into view is marked whole; only a container of the whole-content set
+    // (none here) carries its own change beside its content.
+    if (d.whole) line += " whole";
     if (d.own_change && !d.own_change->diff) line += " no own change";
     if (d.own_change && d.own_change->diff) {
       for (const auto& item : std::get<TextDelta>(*d.own_change->diff).items()) {
@@ -133,7 +135,7 @@ TEST(DocumentDiff, AContainerBroughtBackIsReportedWithItsWholeContent) {
     reported.push_back(line);
   }
   EXPECT_EQ(reported,
-            (std::vector<std::string>{"1 list 1", "2 map notes no own change", "3 text hello no own change"}));
+            (std::vector<std::string>{"1 list 1", "2 map notes whole", "3 text hello whole"}));
 }
 
 // A change from outside deletes past the end of a text: the diff back to before it would show

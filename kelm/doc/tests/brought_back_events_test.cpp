@@ -45,9 +45,10 @@ void expect_child_event(const Fill& fill, std::size_t depth, const std::string& 
     return out;
   };
   EXPECT_EQ(text_of(child.diff), content);
-  // Whole content is marked as such, second report or not.
-  ASSERT_TRUE(child.own_change.has_value());
-  ASSERT_EQ(child.own_change->diff.has_value(), with_own_change);
+  // Whole content is marked as such; the own change comes only with a second report.
+  EXPECT_TRUE(child.whole);
+  ASSERT_EQ(child.own_change.has_value(), with_own_change);
+  if (with_own_change) ASSERT_TRUE(child.own_change->diff.has_value());
   if (with_own_change) EXPECT_EQ(text_of(*child.own_change->diff), content);
 }
 

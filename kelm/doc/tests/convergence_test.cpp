@@ -55,5 +55,38 @@ TEST(DocumentConvergence, RandomConcurrentEditsConvergeInEveryPeer) {
   }
 }
 
+// Two peers give one root name to containers of two kinds; every replica shows the same one of
+// them, whichever peer's changes it received first.
+TEST(DocumentConvergence, RootsOfOneNameShowAlikeInEveryReceiveOrder) {
+  struct Case {
+    const char* name;
+    bool emptied;
+  };
+  for (const Case& c : {Case{"both emptied", true}, Case{"both holding", false}}) {
+    SCOPED_TRACE(c.name);
+    KelmDoc lists(1), texts(2);
+    ListHandler list = lists.get_list("y");
+    ASSERT_TRUE(lists.edit([&](Transaction& t) { return list.insert(&t, 0, KelmValue(1.0)); }).ok());
+    TextHandler text = texts.get_text("y");
+    ASSERT_TRUE(texts.edit([&](Transaction& t) { return text.insert(&t, 0, "a"); }).ok());
+    if (c.emptied) {
+      ASSERT_TRUE(lists.edit([&](Transaction& t) { return list.delete_range(&t, 0, 1); }).ok());
+      ASSERT_TRUE(texts.edit([&](Transaction& t) { return text.delete_range(&t, 0, 1); }).ok());
+    }
+    const Bytes from_lists = *lists.export_blob(ExportSnapshot{});
+    const Bytes from_texts = *texts.export_blob(ExportSnapshot{});
+    KelmDoc list_first(3), text_first(4);
+    ASSERT_TRUE(list_first.import(from_lists).ok());
+    ASSERT_TRUE(list_first.import(from_texts).ok());
+    ASSERT_TRUE(text_first.import(from_texts).ok());
+    ASSERT_TRUE(text_first.import(from_lists).ok());
+    ASSERT_TRUE(lists.import(from_texts).ok());
+    ASSERT_TRUE(texts.import(from_lists).ok());
+    const std::string shown = to_json_text(*list_first.get_deep_value());
+    EXPECT_EQ(shown, c.emptied ? R"({"y":[]})" : R"({"y":[1.0]})");
+    for (KelmDoc* other : {&text_first, &lists, &texts}) EXPECT_EQ(to_json_text(*other->get_deep_value()), shown);
+  }
+}
+
 }  // namespace
 }  // namespace kelm

@@ -205,6 +205,41 @@ TEST(LazySnapshotLoad, ASubscribedDocumentHearsTheLoadedStateAsTheReplayedHistor
   EXPECT_EQ(depths, std::vector<std::size_t>{2});
 }
 
+// The load's event tells every root as it stands: one emptied before the snapshot still shows in
+// the document's value, so the event names it too (with nothing in its diff), and a style taken
+// off again comes with its null value, as it would come to an empty text.
+TEST(LazySnapshotLoad, TheLoadedStatesEventTellsEveryRootAsItStands) {
+  KelmDoc origin(1);
+  ListHandler cues = origin.get_list("cues");
+  ASSERT_TRUE(origin.edit([&](Transaction& t) { return cues.insert(&t, 0, KelmValue(1.0)); }).ok());
+  ASSERT_TRUE(origin.edit([&](Transaction& t) { return cues.delete_range(&t, 0, 1); }).ok());
+  ASSERT_TRUE(write_notes(origin, "Act one").ok());
+  TextHandler notes = origin.get_text("notes");
+  ASSERT_TRUE(origin.edit([&](Transaction& t) { return notes.mark(&t, 0, 3, "bold", KelmValue(true)); }).ok());
+  ASSERT_TRUE(origin.edit([&](Transaction& t) { return notes.mark(&t, 0, 3, "bold", KelmValue::null()); }).ok());
+  KelmDoc loaded(2);
+  std::vector<ContainerDiffEvent> heard;
+  loaded.subscribe([&](const DocEvent& e) { heard.insert(heard.end(), e.diffs.begin(), e.diffs.end()); });
+  ASSERT_TRUE(loaded.import(*origin.export_blob(ExportSnapshot{})).ok());
+  const KelmValue value = *loaded.get_deep_value();
+  EXPECT_EQ(value.as_map().size(), 2u);
+  EXPECT_EQ(value.as_map().at("cues"), KelmValue::list({}));
+  EXPECT_EQ(value.as_map().at("notes"), KelmValue::string("Act one"));
+  const ContainerID cues_id = ContainerID::root("cues", ContainerType::list());
+  auto named = std::find_if(heard.begin(), heard.end(), [&](const ContainerDiffEvent& d) { return d.id == cues_id; });
+  ASSERT_NE(named, heard.end()) << "the emptied root is heard of";
+  EXPECT_TRUE(external_diff_is_empty(named->diff));
+  ASSERT_EQ(heard.size(), 2u);
+  const ContainerDiffEvent& text = heard[0].id == cues_id ? heard[1] : heard[0];
+  std::string told;
+  for (const auto& item : std::get<TextDelta>(text.diff).items()) {
+    told += "[" + std::string(item.value.bytes());
+    for (const auto& [key, value] : item.attr.styles) told += " " + key + "=" + to_json_text(value);
+    told += "]";
+  }
+  EXPECT_EQ(told, "[Act bold=null][ one]");
+}
+
 // A snapshot rebuilt around an edited op-log table, with a valid checksum.
 Bytes with_oplog_table(const Bytes& snapshot, const std::function<void(MemKvStore&)>& edit) {
   auto views = split_fast_snapshot(BytesView(snapshot).subspan(kBlobHeaderSize));

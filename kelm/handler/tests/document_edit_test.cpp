@@ -276,5 +276,31 @@ TEST_F(EditFixture, EmptyCommitsChangeNothing) {
   EXPECT_TRUE(events.empty());
 }
 
+// A detached text hands its copy every chunk as its own item, each marked on its own, where an
+// attached text's runs join chunks of equal styles.
+TEST_F(EditFixture, ADetachedTextIsCopiedChunkByChunk) {
+  auto show = root<MapHandler>("show", ContainerType::map());
+  TextHandler detached;
+  // "a" typed before "b": two chunks, both bold.
+  ASSERT_TRUE(detached.insert(nullptr, 0, "b").ok());
+  ASSERT_TRUE(detached.insert(nullptr, 0, "a").ok());
+  ASSERT_TRUE(detached.mark(nullptr, 0, 2, "bold", KelmValue(true)).ok());
+  auto marks = [](const Transaction& txn) {
+    std::size_t n = 0;
+    for (const Op& op : txn.ops()) n += std::holds_alternative<StyleStart>(op.content);
+    return n;
+  };
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
+  auto copy = show.insert_container(&txn, "notes", Handler(detached));
+  ASSERT_TRUE(copy.ok());
+  EXPECT_EQ(copy->get_if<TextHandler>()->to_string(), "ab");
+  EXPECT_EQ(marks(txn), 2u);
+  // Copied again from the attached copy: one run, one mark.
+  ASSERT_TRUE(show.insert_container(&txn, "again", *copy).ok());
+  EXPECT_EQ(marks(txn), 3u);
+  txn.commit();
+}
+
 }  // namespace
 }  // namespace kelm::document_edit_test

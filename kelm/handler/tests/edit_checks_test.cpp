@@ -192,6 +192,69 @@ TEST_F(EditChecks, MarksThatChangeNothingRecordNothing) {
   }
 }
 
+// Another document's transaction is refused by the first op the edit records, after the edit's
+// own checks: an edit that its checks refuse reports their error; one that passes them the
+// mismatch, naming the transaction's peer and then the handler's.
+TEST_F(EditChecks, AnotherDocumentsTransactionIsRefusedAfterTheEditsOwnChecks) {
+  DocCoreRef other = DocCore::create(kPeer + 1);
+  const Handler foreign = handler_for(other, ContainerID::root("elsewhere", ContainerType::list()));
+  auto void_of = [](const base::Result<Handler, KelmError>& r) -> base::Result<void, KelmError> {
+    if (!r.ok()) return base::Err(r.error());
+    return {};
+  };
+  ListHandler cues = list();
+  TextHandler notes = text();
+  MapHandler show = root<MapHandler>("show", ContainerType::map());
+  MovableListHandler order = root<MovableListHandler>("order", ContainerType::movable_list());
+  ASSERT_TRUE(in_txn([&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(cues.insert(&t, 0, KelmValue(1)));
+                WF_TRY_VOID(order.insert(&t, 0, KelmValue(1)));
+                return notes.insert(&t, 0, "ab");
+              }).ok());
+  const std::string mismatch = KelmError::unmatched_context(kPeer + 1, kPeer).to_string();
+  struct Case {
+    const char* what;
+    std::function<base::Result<void, KelmError>(Transaction&)> edit;
+    KelmErrorKind expected;
+  };
+  const std::vector<Case> cases = {
+      {"list insert past the end", [&](Transaction& t) { return cues.insert(&t, 9, KelmValue(1)); }, KelmErrorKind::OutOfBound},
+      {"list delete past the end", [&](Transaction& t) { return cues.delete_range(&t, 0, 9); }, KelmErrorKind::OutOfBound},
+      {"text insert past the end", [&](Transaction& t) { return notes.insert(&t, 9, "x"); }, KelmErrorKind::OutOfBound},
+      {"text delete past the end", [&](Transaction& t) { return notes.delete_range(&t, 1, 9); }, KelmErrorKind::OutOfBound},
+      {"text mark of an empty range", [&](Transaction& t) { return notes.mark(&t, 1, 1, "bold", KelmValue(true)); },
+       KelmErrorKind::ArgErr},
+      {"movable insert past the end", [&](Transaction& t) { return order.insert(&t, 9, KelmValue(1)); },
+       KelmErrorKind::OutOfBound},
+      {"movable move past the end", [&](Transaction& t) { return order.mov(&t, 0, 9); }, KelmErrorKind::OutOfBound},
+      {"movable set past the end", [&](Transaction& t) { return order.set(&t, 9, KelmValue(1)); }, KelmErrorKind::OutOfBound},
+      {"list child of another document",
+       [&](Transaction& t) { return void_of(cues.insert_container(&t, 1, foreign)); }, KelmErrorKind::ArgErr},
+      {"map child of another document",
+       [&](Transaction& t) { return void_of(show.insert_container(&t, "x", foreign)); }, KelmErrorKind::ArgErr},
+      {"movable child past the end",
+       [&](Transaction& t) { return void_of(order.set_container(&t, 9, Handler(MapHandler()))); },
+       KelmErrorKind::OutOfBound},
+      {"list child", [&](Transaction& t) { return void_of(cues.insert_container(&t, 1, Handler(MapHandler()))); },
+       KelmErrorKind::UnmatchedContext},
+      {"list insert", [&](Transaction& t) { return cues.insert(&t, 1, KelmValue(1)); }, KelmErrorKind::UnmatchedContext},
+      {"text insert", [&](Transaction& t) { return notes.insert(&t, 2, "x"); }, KelmErrorKind::UnmatchedContext},
+      {"text delete", [&](Transaction& t) { return notes.delete_range(&t, 0, 1); }, KelmErrorKind::UnmatchedContext},
+      {"movable insert", [&](Transaction& t) { return order.insert(&t, 1, KelmValue(1)); }, KelmErrorKind::UnmatchedContext},
+  };
+  for (const Case& c : cases) {
+    base::Result<void, KelmError> r = base::Err(KelmError::unknown(""));
+    ASSERT_TRUE(with_transaction(other, [&](Transaction& t) -> base::Result<void, KelmError> {
+                  r = c.edit(t);
+                  return {};
+                }).ok());
+    EXPECT_EQ(kind_of(r), c.expected) << c.what << ": " << text_of(r);
+    if (c.expected == KelmErrorKind::UnmatchedContext) EXPECT_EQ(text_of(r), mismatch) << c.what;
+  }
+  EXPECT_EQ(cues.len(), 1u);
+  EXPECT_EQ(notes.to_string(), "ab");
+}
+
 // A child holding, anywhere inside its detached content, a container of another document is
 // refused before anything is recorded.
 TEST_F(EditChecks, AChildWithAContainerOfAnotherDocumentInsideIsRefusedBeforeAnyOp) {

@@ -150,6 +150,16 @@ TEST_F(TreeFixture, EditsNeedAnAttachedTreeAndATransaction) {
   EXPECT_EQ(wrong_doc.error().to_string(),
             "Context's client_id(" + std::to_string(kPeer) + ") does not match Container's client_id(8)");
   EXPECT_TRUE(foreign.ops().empty());
+  // The ops' own refusals come before the mismatch.
+  auto unknown_move = tree.tree_op_move_with_position(foreign, TreeID{kPeer, 99}, TreeParentId::root(), 0,
+                                                      FractionalIndex::default_key(), 0);
+  ASSERT_FALSE(unknown_move.ok());
+  EXPECT_EQ(unknown_move.error().debug_string(), "TreeError(TreeNodeDeletedOrNotExist(TreeID { peer: 7, counter: 99 }))");
+  std::get<TreeState>(doc->state_locked(*tree.idx())).disable_fractional_index();
+  auto not_enabled = tree.tree_create_with_txn(foreign, TreeParentId::root(), 0, DisabledPositionPolicy::Refuse);
+  ASSERT_FALSE(not_enabled.ok());
+  EXPECT_EQ(not_enabled.error().kind(), KelmErrorKind::TreeError);
+  EXPECT_TRUE(foreign.ops().empty());
   auto second = Transaction::start(doc);
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error().kind(), KelmErrorKind::DuplicatedTransactionError);
@@ -325,7 +335,9 @@ TEST_F(TreeFixture, ContainersOfUnknownKindAreNotTransferred) {
 
   auto refused = root.insert_container(&txn, "copy", Handler(holder));
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().to_string(), "Invalid argument (Cannot create a container of type Unknown(9))");
+  EXPECT_EQ(refused.error().to_string(),
+            "Invalid argument (Cannot create a container of type Unknown(9): the type is unknown to this version of "
+            "Kelm)");
   EXPECT_EQ(txn.ops().size(), before);
   EXPECT_EQ(root.len(), 0u);
 

@@ -43,6 +43,8 @@ std::optional<ContainerID> id_of(ContainerIdx idx) {
 std::string name_of(const ContainerID& id) {
   for (const Known& k : kKnown)
     if (k.id == id) return k.name;
+  if (id == ContainerID::root("order", ContainerType::movable_list())) return "order";
+  if (id.is_normal() && id.container_type() == ContainerType::movable_list()) return "made list";
   return to_string(id);
 }
 
@@ -94,6 +96,23 @@ std::string describe(const Diff& diff) {
   return diff_kind_name(diff.kind());
 }
 
+std::string describe(const std::vector<MovableListElemView>& views) {
+  std::string out;
+  for (const MovableListElemView& v : views) out += (out.empty() ? "" : ",") + debug_string(v.value) + "@" + std::to_string(v.user_index);
+  return "[" + out + "]";
+}
+
+// A movable-list record: the op and its numbers, the elements it removed, those it touched as
+// they stand at the commit, and whether a path reached the list (and it was not made here).
+std::string describe(const MovableListRecord& r) {
+  static const char* const ops[] = {"insert", "set", "move", "delete"};
+  std::string out = std::string(ops[int(r.op)]) + " " + std::to_string(r.first) + "," + std::to_string(r.second);
+  if (!r.removed.empty()) out += " removed " + describe(r.removed);
+  if (!r.current.empty()) out += " current " + describe(r.current);
+  if (!r.local) out += " not local";
+  return out;
+}
+
 // The summary as one line: its compact run, then each container's diff in order, the counters
 // and the map values.
 std::string describe(const std::optional<ChangeSummaryValue>& value) {
@@ -104,6 +123,7 @@ std::string describe(const std::optional<ChangeSummaryValue>& value) {
     out += "compact " + (s.compact_container ? name_of(*s.compact_container) : "(made here)") + " " +
            std::to_string(s.compact_pos) + "+" + std::to_string(s.compact_len) + ";";
   for (const ContainerID& id : s.order) out += " " + name_of(id) + ": " + describe(s.diffs.at(id)) + ";";
+  for (const MovableListRecord& list : s.movable_lists) out += " " + name_of(list.id) + ": " + describe(list) + ";";
   for (const auto& [id, increment] : s.counters) out += " " + name_of(id) + " " + debug_double(increment) + ";";
   for (const auto& [key, v] : s.map_values) out += " after " + key.second + "=" + (v ? debug_string(*v) : "deleted") + ";";
   return out;
@@ -249,19 +269,43 @@ TEST(ChangeSummaryBuild, ALocalCommitsEventCarriesItsSummaryWhenTheDocumentKeeps
        }, " map: {fps=deleted;}; after fps=I64(25);"},
       {"a map write over a value", [&](Transaction& t) { return meta.insert(&t, "fps", KelmValue(30)); },
        " map: {fps=I64(25);}; after fps=I64(30);"},
-      // A movable list is taken back on its visible sequence.
+      // A movable list keeps the elements its ops touched, as they stand at the commit.
       {"a movable-list insert", [&](Transaction& t) { return order.insert(&t, 0, KelmValue(1)); },
-       " cid:root-order:MovableList: -1;"},
-      {"a movable-list insert at the end", [&](Transaction& t) { return order.insert(&t, 1, KelmValue(2)); },
-       " cid:root-order:MovableList: r1 -1;"},
-      {"a new value gives the old one back", [&](Transaction& t) { return order.set(&t, 0, KelmValue(9)); },
-       " cid:root-order:MovableList: +[I64(1)]-1;"},
-      {"a move forwards is moved back", [&](Transaction& t) { return order.mov(&t, 0, 1); },
-       " cid:root-order:MovableList: +[I64(9)] r1 -1;"},
-      {"a move backwards is moved back", [&](Transaction& t) { return order.mov(&t, 1, 0); },
-       " cid:root-order:MovableList: -1 r1 +[I64(9)];"},
-      {"a movable-list delete gives the values back", [&](Transaction& t) { return order.delete_range(&t, 0, 2); },
-       " cid:root-order:MovableList: +[I64(9),I64(2)];"},
+       " order: insert 0,1 current [I64(1)@0];"},
+      {"two inserts join their elements", [&](Transaction& t) -> base::Result<void, KelmError> {
+         WF_TRY_VOID(order.insert(&t, 1, KelmValue(2)));
+         return order.insert(&t, 0, KelmValue(3));
+       }, " order: insert 1,1 current [I64(3)@0,I64(2)@2];"},
+      {"a new value", [&](Transaction& t) { return order.set(&t, 0, KelmValue(9)); },
+       " order: set 0,0 current [I64(9)@0];"},
+      {"a move", [&](Transaction& t) { return order.mov(&t, 0, 2); }, " order: move 0,2 current [I64(9)@2];"},
+      {"a forward run of deletes", [&](Transaction& t) { return order.delete_range(&t, 0, 2); },
+       " order: delete 0,2 removed [I64(1)@0,I64(2)@1];"},
+      {"two inserts at the front", [&](Transaction& t) -> base::Result<void, KelmError> {
+         WF_TRY_VOID(order.insert(&t, 0, KelmValue(4)));
+         return order.insert(&t, 0, KelmValue(5));
+       }, " order: insert 0,1 current [I64(5)@0,I64(4)@1];"},
+      {"a backward run of deletes", [&](Transaction& t) -> base::Result<void, KelmError> {
+         WF_TRY_VOID(order.delete_range(&t, 2, 1));
+         return order.delete_range(&t, 1, 1);
+       }, " order: delete 1,2 removed [I64(4)@1,I64(9)@2];"},
+      {"a delete after an insert joins nothing", [&](Transaction& t) -> base::Result<void, KelmError> {
+         WF_TRY_VOID(order.insert(&t, 1, KelmValue(6)));
+         return order.delete_range(&t, 0, 1);
+       }, "none"},
+      {"inserts at the end", [&](Transaction& t) -> base::Result<void, KelmError> {
+         WF_TRY_VOID(order.insert(&t, 1, KelmValue(7)));
+         return order.insert(&t, 2, KelmValue(8));
+       }, " order: insert 1,1 current [I64(7)@1,I64(8)@2];"},
+      {"deletes apart join nothing", [&](Transaction& t) -> base::Result<void, KelmError> {
+         WF_TRY_VOID(order.delete_range(&t, 0, 1));
+         return order.delete_range(&t, 1, 1);
+       }, "none"},
+      {"a list made in the transaction", [&](Transaction& t) -> base::Result<void, KelmError> {
+         WF_TRY(Handler made, cues.insert_container(&t, 0, Handler(MovableListHandler())));
+         MovableListHandler list = *made.get_if<MovableListHandler>();
+         return list.insert(&t, 0, KelmValue(1));
+       }, " list: -1; made list: insert 0,1 current [I64(1)@0] not local;"},
       // A tree op is taken back by the opposite one.
       {"tree creations are deleted, the latest first", [&](Transaction& t) -> base::Result<void, KelmError> {
          WF_TRY(act, outline.create(&t, TreeParentId::root(), 0));
@@ -276,6 +320,42 @@ TEST(ChangeSummaryBuild, ALocalCommitsEventCarriesItsSummaryWhenTheDocumentKeeps
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(d.commit(c.edit), c.summary);
+  }
+}
+
+// One op may delete a run of a movable list; a run of more than 64 elements gives up on the
+// summary rather than copy them.
+TEST(ChangeSummaryBuild, AMovableListDeleteOpOfMoreThan64ElementsHasNoSummary) {
+  for (const std::int32_t run : {64, 65}) {
+    SCOPED_TRACE(run);
+    SummaryDoc d;
+    auto order = d.root<MovableListHandler>("order", ContainerType::movable_list());
+    d.commit([&](Transaction& t) -> base::Result<void, KelmError> {
+      for (int i = 0; i < 70; ++i) WF_TRY_VOID(order.push(&t, KelmValue(i)));
+      return {};
+    });
+    d.doc->set_change_summary_switch(1);
+    const ContainerIdx idx = d.doc->register_container(ContainerID::root("order", ContainerType::movable_list()));
+    ID first;
+    {
+      std::lock_guard lock(d.doc->state_lock());
+      first = std::get<MovableListState>(d.doc->state_locked(idx)).user_item(0)->item.id();
+    }
+    const std::string summary = d.commit([&](Transaction& t) {
+      return t.apply_local_op(idx, ListDelete{CompactDeleteSpan{first, 0, run}}, ListDeleteHint{DeleteSpan{0, run}});
+    });
+    EXPECT_EQ(order.len(), 70u - run);
+    if (run > 64) {
+      EXPECT_EQ(summary, "none");
+    } else {
+      ASSERT_EQ(d.heard.size(), 1u);
+      ASSERT_TRUE(d.heard[0]);
+      const ChangeSummary& s = *d.heard[0]->summaries.at(0);
+      ASSERT_EQ(s.movable_lists.size(), 1u);
+      EXPECT_EQ(s.movable_lists[0].removed.size(), 64u);
+      EXPECT_EQ(s.movable_lists[0].removed.back().user_index, 63u);
+      EXPECT_EQ(debug_string(s.movable_lists[0].removed.back().value), "I64(63)");
+    }
   }
 }
 

@@ -373,14 +373,14 @@ struct Shadow : test::RootShadow {
 std::map<std::string, std::string> normal_batch(const Shadow& before, const DocEvent& e) {
   std::map<std::string, std::string> out;
   for (const ContainerDiffEvent& d : e.diffs) {
-    if (d.own_change && root_of(d.id) == Root::Other) {
+    if (d.whole && root_of(d.id) == Root::Other) {
       // A child brought back with its whole content: what it shows, unless it shows that already
       // (a checkout takes a tree's nodes back and puts them forward again, their metadata too).
       const std::string whole = before.brought_back(d.id, d.diff);
       if (whole != before.content(d.id)) out[debug_string(d.id)] += "whole content " + whole;
       continue;
     }
-    std::string text = (d.own_change ? "whole content " : "") + before.normal(d.id, d.diff);
+    std::string text = (d.whole ? "whole content " : "") + before.normal(d.id, d.diff);
     if (!text.empty()) out[debug_string(d.id)] += text;
   }
   return out;
@@ -444,9 +444,9 @@ void follow_events(Peer& p, Shadow& shadow, std::set<std::string>& kinds) {
     for (const ContainerDiffEvent& d : e.diffs) {
       if (root_of(d.id) == Root::Other) {
         const char* kind = std::holds_alternative<TextDelta>(d.diff) ? "child text" : "node metadata";
-        kinds.insert(std::string(kind) + (d.own_change ? " brought back" : ""));
+        kinds.insert(std::string(kind) + (d.whole ? " brought back" : ""));
       }
-      if (d.own_change) {
+      if (d.whole) {
         shadow.child_texts.erase(debug_string(d.id));
         shadow.node_metas.erase(debug_string(d.id));
       }
