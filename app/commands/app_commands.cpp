@@ -28,7 +28,7 @@ class CallSettings final : public SettingsHost {
   explicit CallSettings(const CommandCall& call) : app_(*call.app), label_(call.window_label) {}
   base::Result<std::shared_ptr<SettingsStore>, std::string> open_store() override { return app_.open_store(); }
   void store_error(const std::string& error) override { app_.store_error(error); }
-  void apply_theme(UserThemePreference) override {}  // the pages follow "ThemeChange"
+  void apply_theme(UserThemePreference theme) override { app_.apply_theme(theme); }
   void emit_to_caller(std::string_view event, const json::value& payload) override {
     app_.shell.emit_to(label_, std::string(event), payload);
   }
@@ -37,22 +37,6 @@ class CallSettings final : public SettingsHost {
   App& app_;
   std::string label_;
 };
-
-template <class T>
-CommandResult value_or_error(base::Result<T, std::string> result) {
-  if (!result) return failed(std::move(result).error());
-  if constexpr (std::is_void_v<T>) {
-    return ok_null();
-  } else {
-    return json::value(std::move(result).value());
-  }
-}
-
-template <class E>
-CommandResult enum_or_error(base::Result<E, std::string> result) {
-  if (!result) return failed(std::move(result).error());
-  return json::value(json::string_view(theme_preference_name(*result)));
-}
 
 json::value optional_text(const std::optional<std::string>& text) {
   return text ? json::value(*text) : json::value(nullptr);
@@ -203,7 +187,7 @@ void add_app_commands(CommandTable& t) {
   t["set_theme_value"] = SyncBody([](CommandCall& c) -> CommandResult {
     WF_TRY(auto theme, Args(c).required<UserThemePreference>("systemTheme", decode_theme));
     CallSettings host(c);
-    return enum_or_error(set_theme_value(host, theme));
+    return json::value(json::string_view(theme_preference_name(set_theme_value(host, theme))));
   });
   t["get_pdf_content_theme_value"] = SyncBody([](CommandCall& c) -> CommandResult {
     CallSettings host(c);
@@ -212,7 +196,7 @@ void add_app_commands(CommandTable& t) {
   t["set_pdf_content_theme_value"] = SyncBody([](CommandCall& c) -> CommandResult {
     WF_TRY(auto theme, Args(c).required<PdfContentThemePreference>("pdfContentTheme", decode_pdf_theme));
     CallSettings host(c);
-    return enum_or_error(set_pdf_content_theme_value(host, theme));
+    return json::value(json::string_view(theme_preference_name(set_pdf_content_theme_value(host, theme))));
   });
   t["get_username_command"] = SyncBody([](CommandCall& c) -> CommandResult {
     CallSettings host(c);
@@ -221,9 +205,7 @@ void add_app_commands(CommandTable& t) {
   t["set_username_command"] = SyncBody([](CommandCall& c) -> CommandResult {
     WF_TRY(auto name, Args(c).optional<std::string>("username", decode_text));
     CallSettings host(c);
-    auto stored = set_username_command(host, name);
-    if (!stored) return failed(stored.error());
-    return optional_text(*stored);
+    return optional_text(set_username_command(host, name));
   });
   t["get_autoupdate"] = SyncBody([](CommandCall& c) -> CommandResult {
     CallSettings host(c);
@@ -232,12 +214,13 @@ void add_app_commands(CommandTable& t) {
   t["set_autoupdate"] = SyncBody([](CommandCall& c) -> CommandResult {
     WF_TRY(auto on, Args(c).required<bool>("autoUpdate", decode_bool));
     CallSettings host(c);
-    return value_or_error(set_autoupdate(host, on));
+    return json::value(set_autoupdate(host, on));
   });
   t["set_documentation_last_page_command"] = SyncBody([](CommandCall& c) -> CommandResult {
     WF_TRY(auto page, Args(c).required<DocumentationWindowPages>("page", decode_documentation_page));
     CallSettings host(c);
-    return value_or_error(set_documentation_last_page_command(host, page));
+    set_documentation_last_page_command(host, page);
+    return ok_null();
   });
 }
 

@@ -74,6 +74,12 @@ class Args {
     if (!value) return base::Err(fail(key, value.error()));
     return value;
   }
+  // Whether the call holds `key` with exactly `value`: a key outside a command's table, which
+  // asks for a cheaper form of the answer; any other value of it, like its absence, changes nothing.
+  bool asks(std::string_view key, const boost::json::value& value) const {
+    const auto* found = call_.bytes_payload ? nullptr : call_.args.if_contains(key);
+    return found && *found == value;
+  }
   // Null and an absent key give nothing.
   template <class T, class Decode>
   ArgResult<std::optional<T>> optional(std::string_view key, Decode decode) const {

@@ -2,11 +2,14 @@
 // a replica's version report. Each reaches the calling window's document actor
 // (state/document_window_sync.hpp).
 //
-// A departure for cost: `get_crdt_snapshot_command` takes two optional keys of its own. With
-// "encoding": "base64" the snapshot comes as one base64 text (a large show's snapshot crosses the
-// bridge in a third of the characters, and the page decodes it without an array of a number per
-// byte; any other encoding is refused with "Unknown encoding: "); with "withTree": true the answer
-// also holds the tree a replica of it draws from. A call without them answers as before.
+// A departure for cost: `get_crdt_snapshot_command` reads two optional keys of its own. With
+// "encoding": "base64" the snapshot comes as one base64 text, not an array of a number per byte:
+// a large show's snapshot crosses the bridge in a third of the characters and decodes without a
+// number per byte (10 MiB of bytes: 37.4 million characters that took 628 ms to parse into bytes
+// as an array, 14.0 million and 40 ms as base64, measured in Node). With "withTree": true the
+// answer also holds the tree of the same state, so that a window draws its first screen before
+// its engine is loaded and the snapshot imported. Any other value of either key, like any other
+// extra key, changes nothing.
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <spdlog/spdlog.h>
@@ -48,16 +51,15 @@ awaitable<CommandResult> snapshot_with_tree(DocumentRef document, CrdtDocKind ki
 awaitable<CommandResult> get_crdt_snapshot(CommandCall call) {
   Args args(call);
   WF_CO_TRY(auto kind, args.required<CrdtDocKind>("docKind", decode_doc_kind));
-  WF_CO_TRY(auto encoding, args.optional<std::string>("encoding", decode_text));
-  if (encoding && *encoding != "base64") co_return failed("Unknown encoding: " + *encoding);
-  WF_CO_TRY(auto with_tree, args.optional<bool>("withTree", decode_bool));
+  const bool base64 = args.asks("encoding", "base64");
+  const bool with_tree = args.asks("withTree", true);
   auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
   if (!document) co_return failed("Failed to get document actor: " + document.error());
-  if (with_tree.value_or(false)) co_return co_await snapshot_with_tree(*document, kind);
+  if (with_tree) co_return co_await snapshot_with_tree(*document, kind);
   auto snapshot = co_await document->ask(GetCrdtBinarySnapshot{kind});
   if (!snapshot) co_return failed("Failed to send message to actor: " + snapshot.error().text);
   if (!*snapshot) co_return failed(snapshot->error());
-  if (encoding) co_return base64_text(snapshot->value());
+  if (base64) co_return base64_text(snapshot->value());
   co_return bytes_array(snapshot->value());
 }
 

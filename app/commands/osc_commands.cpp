@@ -1,6 +1,9 @@
 // The OSC commands of a document window: both logs, sending a hand-typed message, and the
 // server's on/off state, address and port. Each resolves the calling window's document actor
 // first and then talks to it through its messages only.
+// Where two descriptions differ: a changed interface or port stops the server and starts it on
+// the new address also when it was stopped (the settings panel's rule: a stopped server is
+// enabled and started), not only when it was running.
 #include <chrono>
 #include <type_traits>
 
@@ -13,6 +16,7 @@
 #include "app/osc/document/osc_commands.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "common/json/messages.hpp"
+#include "common/json/record_codec.hpp"
 
 namespace wrenfold::app {
 
@@ -20,12 +24,37 @@ namespace json = boost::json;
 using asio::awaitable;
 using wrenfold::json::describe;
 using wrenfold::json::invalid_type;
-using wrenfold::json::missing_field;
 
 namespace {
 
-struct InterfaceChoice {
-  std::optional<std::string> first_ipv4;
+// The host's addresses as the interface list gives them, each checked as its family's text.
+struct Ipv4Text {
+  std::string text;
+};
+struct Ipv6Text {
+  std::string text;
+};
+
+wrenfold::json::JsonStatus read_address(wrenfold::json::ValueIn in, std::string& out, bool v4) {
+  WF_TRY(out, in.read_string(v4 ? "IPv4 address" : "IPv6 address"));
+  boost::system::error_code ec;
+  if (v4) (void)asio::ip::make_address_v4(out, ec);
+  else (void)asio::ip::make_address_v6(out, ec);
+  if (ec) return base::Err(in.fail_here(v4 ? "invalid IPv4 address syntax" : "invalid IPv6 address syntax"));
+  return {};
+}
+
+wrenfold::json::JsonStatus read_json(wrenfold::json::ValueIn in, Ipv4Text& out) {
+  return read_address(in, out.text, true);
+}
+wrenfold::json::JsonStatus read_json(wrenfold::json::ValueIn in, Ipv6Text& out) {
+  return read_address(in, out.text, false);
+}
+
+struct NetworkInterfaceInfo {
+  std::string name;
+  std::vector<Ipv4Text> ipv4_addrs;
+  std::vector<Ipv6Text> ipv6_addrs;
 };
 
 struct SendArguments {
@@ -34,49 +63,53 @@ struct SendArguments {
   std::string osc_string;
 };
 
-// The field of a record argument, read by `decode`; the reason text on a mismatch.
-template <class T, class Decode>
-ArgResult<T> field(const json::object& record, std::string_view key, Decode decode) {
-  auto it = record.find(key);
-  if (it == record.end()) return base::Err(missing_field(key));
-  return decode(it->value());
+}  // namespace
+}  // namespace wrenfold::app
+
+namespace wrenfold::json {
+
+template <>
+struct RecordTraits<app::NetworkInterfaceInfo> {
+  static constexpr std::string_view name = "NetworkInterfaceInfo";
+  static constexpr auto fields = std::make_tuple(required("name", &app::NetworkInterfaceInfo::name),
+                                                 required("ipv4Addrs", &app::NetworkInterfaceInfo::ipv4_addrs),
+                                                 required("ipv6Addrs", &app::NetworkInterfaceInfo::ipv6_addrs));
+};
+
+template <>
+struct RecordTraits<app::SendArguments> {
+  static constexpr std::string_view name = "SendOscCommandArguments";
+  static constexpr auto fields = std::make_tuple(required("ip", &app::SendArguments::ip),
+                                                 required("port", &app::SendArguments::port),
+                                                 required("oscString", &app::SendArguments::osc_string));
+};
+
+}  // namespace wrenfold::json
+
+namespace wrenfold::app {
+namespace {
+
+// Read as every record is: an object by key or an array by position.
+wrenfold::json::JsonStatus read_json(wrenfold::json::ValueIn in, NetworkInterfaceInfo& out) {
+  return wrenfold::json::read_record_fields(in, out);
+}
+wrenfold::json::JsonStatus read_json(wrenfold::json::ValueIn in, SendArguments& out) {
+  return wrenfold::json::read_record_fields(in, out);
 }
 
-// A list of address texts of one family; `v4` chooses the family.
-ArgResult<std::vector<std::string>> address_list(const json::value& v, bool v4) {
-  if (!v.is_array()) return base::Err(invalid_type(describe(v), "a sequence"));
-  std::vector<std::string> out;
-  for (const auto& item : v.get_array()) {
-    const char* expected = v4 ? "IPv4 address" : "IPv6 address";
-    if (!item.is_string()) return base::Err(invalid_type(describe(item), expected));
-    boost::system::error_code ec;
-    if (v4) (void)asio::ip::make_address_v4(std::string(item.get_string()), ec);
-    else (void)asio::ip::make_address_v6(std::string(item.get_string()), ec);
-    if (ec) return base::Err(std::string(v4 ? "invalid IPv4 address syntax" : "invalid IPv6 address syntax"));
-    out.emplace_back(item.get_string());
-  }
-  return out;
-}
+struct InterfaceChoice {
+  std::optional<std::string> first_ipv4;
+};
 
 ArgResult<InterfaceChoice> decode_interface(const json::value& v) {
-  if (!v.is_object()) return base::Err(invalid_type(describe(v), "struct NetworkInterfaceInfo"));
-  const auto& record = v.get_object();
-  WF_TRY_VOID(field<std::string>(record, "name", decode_text));
-  WF_TRY(auto v4, field<std::vector<std::string>>(record, "ipv4Addrs", [](const json::value& a) { return address_list(a, true); }));
-  WF_TRY_VOID(field<std::vector<std::string>>(record, "ipv6Addrs", [](const json::value& a) { return address_list(a, false); }));
+  WF_TRY(auto info, wrenfold::json::read_json_value<NetworkInterfaceInfo>(v));
   InterfaceChoice choice;
-  if (!v4.empty()) choice.first_ipv4 = v4.front();
+  if (!info.ipv4_addrs.empty()) choice.first_ipv4 = info.ipv4_addrs.front().text;
   return choice;
 }
 
 ArgResult<SendArguments> decode_send_arguments(const json::value& v) {
-  if (!v.is_object()) return base::Err(invalid_type(describe(v), "struct SendOscCommandArguments"));
-  const auto& record = v.get_object();
-  SendArguments out;
-  WF_TRY(out.ip, field<std::string>(record, "ip", decode_text));
-  WF_TRY(out.port, field<std::uint16_t>(record, "port", decode_u16));
-  WF_TRY(out.osc_string, field<std::string>(record, "oscString", decode_text));
-  return out;
+  return wrenfold::json::read_json_value<SendArguments>(v);
 }
 
 enum class ServerToggle { Enabled, Disabled };

@@ -4,6 +4,13 @@
 // A safe form of ours: `load_pdf_import_file` loads only a path the user chose (a dialog of this
 // run, the recent-files list, the PDF the program was asked to open), kNotChosen otherwise: the
 // page names the path, and any path would let a page read any file the user may.
+// Departures for cost: the PDFs the page sends (`pdfData` of `scan_pdf_text_content`, `oldPdfData`
+// and `newPdfData` of `migrate_cue_positions_from_pdfs`) are also taken as one base64 text, and
+// `get_pdf_import_bytes` reads an optional key of its own, "encoding", whose value "base64"
+// answers the bytes as one base64 text; any other value, like any other extra key, changes
+// nothing. A script as an array of a number per byte is almost three times the characters and
+// slow to parse: a 10 MiB script is 37.4 million characters that took 628 ms to parse into bytes,
+// against 14.0 million and 40 ms as base64 (measured in Node).
 #include <future>
 
 #include "app/commands/blocking_pool.hpp"
@@ -39,9 +46,7 @@ json::value pdf_bytes_json(const Bytes& bytes) {
   return out;
 }
 
-// A PDF from the page: one base64 text (a long script crosses the bridge in a third of the
-// characters of an array of byte values, and is decoded without a number per byte) or, as
-// older callers send it, an array of byte values.
+// A PDF from the page: an array of byte values, or one base64 text (see the header).
 ArgResult<std::string> decode_pdf_data(const json::value& v) {
   if (!v.is_string()) return decode_bytes(v);
   auto bytes = base64_decode(std::string_view(v.get_string()));
@@ -119,10 +124,8 @@ awaitable<CommandResult> pick_pdf_import_file(CommandCall call) {
 CommandResult get_pdf_import_bytes_command(CommandCall& call) {
   Args args(call);
   WF_TRY(auto id, args.required<std::string>("importJobId", decode_text));
-  WF_TRY(auto encoding, args.optional<std::string>("encoding", decode_text));
-  if (encoding && *encoding != "base64") return failed("Unknown encoding: " + *encoding);
   WF_TRY(auto bytes, get_pdf_import_bytes(pdf_import_jobs(), id));
-  if (encoding) return json::value(base64_encode(bytes));
+  if (args.asks("encoding", "base64")) return json::value(base64_encode(bytes));
   return pdf_bytes_json(bytes);
 }
 

@@ -7,6 +7,11 @@
 // 10 MiB and when the log starts (so every run begins a fresh file); a rotated file is named
 // wrenfold_2026-12-15_17-56-24.log (with _1, _2... when taken) and only the newest five are kept.
 // Each target (the module that logs) is a logger of its own name on the one shared sink.
+//
+// A repair of ours: a line from the web interface is written with its control characters (C0,
+// DEL, C1) and the line and paragraph separators escaped, not as given: the page's text is
+// outside input, and a line break in it would let a page forge log lines of any target and
+// level that a reader of the log could not tell from the program's own.
 #pragma once
 
 #include <cstdint>

@@ -298,13 +298,30 @@ ShellResult<WindowGeometry> HeadlessShell::geometry(const std::string& label) {
   });
 }
 ShellResult<WindowState> HeadlessShell::window_state(const std::string& label) {
-  return with_window<WindowState>(label, [](HeadlessWindow& w) {
+  return with_window<WindowState>(label, [this](HeadlessWindow& w) {
     WindowState state;
+    state.dark_theme = app_theme_ == AppTheme::Dark;
     state.minimized = w.minimized;
     state.inner_position = w.options.position.value_or(Position{});
     state.outer_size = w.options.inner_size.value_or(Size{800, 600});  // no frame to add
     return state;
   });
+}
+void HeadlessShell::set_app_theme(AppTheme theme) {
+  std::vector<std::string> labels;
+  {
+    std::lock_guard lock(mutex_);
+    app_theme_ = theme;
+    for (const auto& [label, _] : windows_) labels.push_back(label);
+  }
+  const char* name = theme == AppTheme::Dark ? "dark" : theme == AppTheme::Light ? "light" : "system";
+  for (const auto& label : labels) {
+    json::value record = window_record("theme", label);
+    record.get_object()["theme"] = name;
+    observe(record);
+    deliver_to_page(label, bridge_event_message("wrenfold://window/theme-changed",
+                                                json::string(theme == AppTheme::Dark ? "dark" : "light"), label));
+  }
 }
 ShellResult<void> HeadlessShell::request_user_attention(const std::string& label) {
   return with_window<void>(label, [](HeadlessWindow& w) { ++w.attention_requests; });

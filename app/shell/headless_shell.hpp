@@ -72,6 +72,9 @@ class HeadlessShell final : public Shell {
   // One 1920 x 1080 monitor unless a test sets others.
   std::vector<MonitorArea> monitors() override;
   ShellResult<WindowState> window_state(const std::string& label) override;
+  // Recorded as {"kind":"window","op":"theme","label":...,"theme":"system"|"light"|"dark"} per
+  // window; the windows read dark only under AppTheme::Dark (the headless desktop is light).
+  void set_app_theme(AppTheme theme) override;
   void set_monitors(std::vector<MonitorArea> monitors);
   // Windows with these labels are refused, as by a desktop that cannot make a window.
   void refuse_windows(std::set<std::string> labels);
@@ -178,6 +181,7 @@ class HeadlessShell final : public Shell {
   std::optional<int> exit_code_;
   std::map<std::string, HeadlessWindow> windows_;
   std::set<std::string> refused_windows_;
+  AppTheme app_theme_ = AppTheme::System;
   std::optional<int> geometry_requests_left_;
   std::vector<RecordedEvent> emitted_;
   std::vector<RecordedDialog> dialogs_;

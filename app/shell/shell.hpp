@@ -45,6 +45,9 @@ enum class ExitDecision { Allow, Prevent };
 
 enum class FileDragPhase { Enter, Over, Leave, Drop };
 
+// The theme every window of the application is drawn in: the desktop's own, or fixed.
+enum class AppTheme { System, Light, Dark };
+
 // The handler name pages post to: window.webkit.messageHandlers.wrenfold.
 inline constexpr const char* kBridgeHandlerName = "wrenfold";
 // The scheme the embedded pages are served from: wrenfold://localhost/welcome.html.
@@ -112,6 +115,9 @@ class Shell {
   virtual std::vector<MonitorArea> monitors() { return {}; }
   // By default what the geometry tells: shown, not minimised, the frame adding nothing.
   virtual ShellResult<WindowState> window_state(const std::string& label);
+  // Every window of the application, and every window made later, takes `theme`; the pages
+  // hear "wrenfold://window/theme-changed" with the theme they are drawn in now.
+  virtual void set_app_theme(AppTheme theme) = 0;
   // The pointer's position on the screen (physical pixels).
   virtual ShellResult<Position> cursor_position() { return base::Err(std::string("The cursor position is not known")); }
 

@@ -124,7 +124,7 @@ void start_setup(const std::shared_ptr<App>& app, std::vector<fs::path> files, s
   auto opened_urls = app->shell.state().state<OpenedUrls>();
   if (opened_urls && !files.empty()) {
     std::vector<std::string> texts;
-    for (const auto& path : files) texts.push_back(path.string());
+    for (const auto& path : files) texts.push_back(path_text(path));
     opened_urls->replace(std::move(texts));
   }
   app->spawn([app, files = std::move(files), on_done = std::move(on_done)]() -> asio::awaitable<void> {
@@ -146,7 +146,7 @@ void start_setup(const std::shared_ptr<App>& app, std::vector<fs::path> files, s
     // When no argument gave a window, the welcome window opens; without it the process has no face.
     bool ok = true;
     if (app->shell.window_labels().empty()) {
-      if (auto welcome = open_welcome_window(*app); !welcome) {
+      if (auto welcome = co_await open_welcome_window(*app); !welcome) {
         const std::string text = "Open window error: " + welcome.error();
         co_await app->error_message_until_closed(text);
         ok = false;

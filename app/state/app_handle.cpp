@@ -57,16 +57,6 @@ shell::MessageDialog one_button(std::string title, std::string text, shell::Mess
 
 }  // namespace
 
-void App::set_recent_files_snapshot(std::vector<RecentFileEntry> entries) {
-  std::lock_guard lock(mutex_);
-  recent_files_snapshot_ = std::move(entries);
-}
-
-std::vector<RecentFileEntry> App::recent_files_snapshot() const {
-  std::lock_guard lock(mutex_);
-  return recent_files_snapshot_;
-}
-
 namespace {
 
 shell::MessageDialog reported_error(const std::string& support_address, const std::string& text) {
@@ -130,6 +120,8 @@ asio::awaitable<shell::MessageAnswer> App::choose(const std::string& title, cons
 }
 
 bool is_valid_text(std::string_view text) { return unicode::is_valid_utf8(text); }
+
+std::string path_text(const fs::path& path) { return unicode::to_valid_utf8(path.native()); }
 
 namespace {
 

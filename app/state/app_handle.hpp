@@ -33,6 +33,7 @@
 #include "app/state/save_hold.hpp"
 #include "app/state/window_close_reports.hpp"
 #include "common/events/recent_files.hpp"
+#include "common/preferences/theme_preference.hpp"
 
 namespace wrenfold::app {
 
@@ -86,6 +87,12 @@ class App {
   // The settings file could not be opened or written: "Error: Could not read from settings on
   // disk" with the store's text.
   void store_error(const std::string& text) { titled_error("Error: Could not read from settings on disk", text); }
+  // Every window of the application takes the theme (system: the desktop's).
+  void apply_theme(UserThemePreference theme) {
+    shell.set_app_theme(theme == UserThemePreference::dark    ? shell::AppTheme::Dark
+                        : theme == UserThemePreference::light ? shell::AppTheme::Light
+                                                              : shell::AppTheme::System);
+  }
   // A confirmation with two labelled buttons; true for the confirm button.
   asio::awaitable<bool> confirm(const std::string& title, const std::string& text, const std::string& ok,
                                 const std::string& cancel);
@@ -112,10 +119,6 @@ class App {
   // its own, made from this sender's I/O context, which is made once per process, not per send.
   osc::UdpOscSender osc_sender;
 
-  // The recent files as last handed out (newest first), for menus built outside the actor.
-  void set_recent_files_snapshot(std::vector<RecentFileEntry> entries);
-  std::vector<RecentFileEntry> recent_files_snapshot() const;
-
   // Runs `make()`'s coroutine as a task of its own on the runtime. A task that fails ends alone,
   // except for want of memory or threads: that reaches the runtime's worker, which ends the
   // program with a message (swallowed, a set-up task that ran short left a program that could
@@ -131,7 +134,6 @@ class App {
   mutable std::mutex mutex_;
   std::optional<GlobalRef> global_;
   std::set<std::filesystem::path> chosen_paths_;
-  std::vector<RecentFileEntry> recent_files_snapshot_;
 };
 
 // Waits for a callback-style operation: `start` receives the function to call once with the
@@ -156,6 +158,8 @@ asio::awaitable<T> await_callback(Start start) {
 }
 
 bool is_valid_text(std::string_view text);  // valid UTF-8
+// A path as text, every invalid sequence of its bytes as U+FFFD.
+std::string path_text(const std::filesystem::path& path);
 // The last component of a path as text, or "Script 1" when there is none.
 std::string default_script_name(const std::filesystem::path& path);
 // The extension of a path's file name (text after the last dot), lower-cased when it is exactly

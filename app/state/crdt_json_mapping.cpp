@@ -1,3 +1,10 @@
+// Repairs of ours, each for a fault of the plain write:
+// - A state holding a number that is not finite is refused before anything is written: stored,
+//   its JSON form is null, which no reader of the show takes, so every later open and save of
+//   the show would fail.
+// - A synchronisation that fails part-way writes the old content back in the same transaction:
+//   kept, its edits would go out with the next commit to every window, peer and file as a show
+//   that is neither the old one nor the new one, while the caller was told the write failed.
 #include "app/state/crdt_json_mapping.hpp"
 
 #include <algorithm>
@@ -44,9 +51,6 @@ base::Result<void, std::string> check_numbers_at(const json::value& value, std::
     case json::kind::double_:
       if (!std::isfinite(value.get_double())) return base::Err("the number at " + at() + " is not finite");
       return {};
-    case json::kind::uint64:
-      if (value.get_uint64() > kMaxI64) return base::Err("the integer at " + at() + " is beyond the signed 64-bit range");
-      return {};
     case json::kind::array: {
       const auto& items = value.get_array();
       for (std::size_t i = 0; i < items.size(); ++i) {
@@ -76,7 +80,9 @@ KelmValue scalar_value(const json::value& v) {
   switch (v.kind()) {
     case json::kind::bool_: return KelmValue(v.get_bool());
     case json::kind::int64: return KelmValue(v.get_int64());
-    case json::kind::uint64: return KelmValue(static_cast<std::int64_t>(v.get_uint64()));
+    case json::kind::uint64:  // beyond the signed range: the nearest Double
+      if (v.get_uint64() > kMaxI64) return KelmValue(static_cast<double>(v.get_uint64()));
+      return KelmValue(static_cast<std::int64_t>(v.get_uint64()));
     case json::kind::double_: return KelmValue(v.get_double());
     case json::kind::string: return KelmValue::string(std::string_view(v.get_string()));
     default: return KelmValue();

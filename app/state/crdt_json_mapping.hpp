@@ -13,9 +13,10 @@
 //
 // Writes edit in place: a map that stays a map keeps its identity and only its changed keys
 // change; a list item keeps its identity when it is an object with the same "id" or sits at the
-// same place with an equal value, so concurrent edits of other items survive the merge. A write
-// is one transaction, refused whole before any edit when the state holds a number that is not
-// finite or an integer beyond the signed 64-bit range, and undone when an edit fails part-way.
+// same place with an equal value, so concurrent edits of other items survive the merge. An
+// integer beyond the signed 64-bit range is stored as the nearest Double. A write is one
+// transaction, refused whole before any edit when the state holds a number that is not finite,
+// and undone when an edit fails part-way (the .cpp says why).
 #pragma once
 
 #include <functional>
@@ -48,8 +49,8 @@ class CrdtWriteError {
   std::string text_;
 };
 
-// Names the first number the documents must not hold: "the number at /cues/0/x is not finite",
-// "the integer at /a is beyond the signed 64-bit range"; nothing for a sound value.
+// Names the first number the documents must not hold: "the number at /cues/0/x is not finite";
+// nothing for a sound value.
 base::Result<void, std::string> check_crdt_numbers(const boost::json::value& value);
 
 // A JSON scalar as the engine value it is stored as; "Containers must be inserted through a Kelm

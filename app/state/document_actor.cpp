@@ -311,8 +311,7 @@ asio::awaitable<base::Result<fs::path, std::string>> DocumentInstanceActor::hand
     s_->app->shell.emit_to(main, FrontendEvent::SaveSuccess, to_json_value(payload));
   }
   s_->save_in_progress = false;
-  std::string path_text = location->string();
-  if (auto global = s_->app->global()) (void)global->tell(AddRecentFile{path_text});
+  if (auto global = s_->app->global()) (void)global->tell(AddRecentFile{path_text(*location)});
   co_return *location;
 }
 

@@ -14,6 +14,8 @@
 // with its update (the collaboration relay), so nothing it still lacks is lost.
 #include "app/state/document_window_sync.hpp"
 
+#include <algorithm>
+
 #include <boost/json/object.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
@@ -26,6 +28,7 @@
 #include "app/window_sync/periodic_task.hpp"
 #include "common/show/show_file.hpp"
 #include "common/showfile/base64.hpp"
+#include "common/views/user_settings.hpp"
 #include "kelm/doc/deep_value_with_ids.hpp"
 
 namespace wrenfold::app {
@@ -171,6 +174,19 @@ void forget_window_places(ShowFile& show) {
   for (auto& [name, user] : show.userSettingsByUsername) user.viewSettings.documentWindowStates.clear();
 }
 
+// A page keeps the settings of a user the show has no entry for (this installation's user) in
+// memory, a copy of the show's current user's or the defaults, and its first write (its window's
+// place, as it opens) brings them into the show: that entry is no edit either.
+void forget_users_first_written(const ShowFile& before, ShowFile& after) {
+  const auto& old_users = before.userSettingsByUsername;
+  auto& users = after.userSettingsByUsername;
+  for (auto it = users.begin(); it != users.end();) {
+    const bool copied = std::any_of(old_users.begin(), old_users.end(), [&](const auto& old) { return old.second == it->second; });
+    if (!old_users.contains(it->first) && (copied || it->second == default_user_settings())) it = users.erase(it);
+    else ++it;
+  }
+}
+
 }  // namespace
 
 bool show_content_changed(const base::Result<json::value, std::string>& before,
@@ -181,6 +197,7 @@ bool show_content_changed(const base::Result<json::value, std::string>& before,
   if (!old_show || !new_show) return true;
   forget_window_places(*old_show);
   forget_window_places(*new_show);
+  forget_users_first_written(*old_show, *new_show);
   return *old_show != *new_show;
 }
 

@@ -55,7 +55,10 @@ struct WindowSyncState {
 };
 
 // Whether an import changed the show as the user sees it: the show documents read from the JSON
-// before and after differ in a field, the window places aside (see above). An unreadable side
+// before and after differ in a field, the window places aside (see above), and a user entry
+// aside that the import adds holding the settings of a user already there or the defaults (the
+// page's settings of a user the show did not know yet, written with its window's place as the
+// page opens). An unreadable side
 // counts as changed. Updates that move the version but not the content (a peer writing a value
 // that is there already, a key no reader knows) leave a saved document saved.
 bool show_content_changed(const base::Result<boost::json::value, std::string>& before,

@@ -121,7 +121,6 @@ asio::awaitable<void> GlobalStateActor::run_effects(const std::vector<GlobalStat
       }
       case GlobalStateEffect::RefreshWindowMenus: {
         std::vector<RecentFileEntry> entries = outward_recent_files(recent_files_);
-        app_->set_recent_files_snapshot(entries);
         if (!app_->shell.has_window("Welcome")) break;
         auto menu = app_->shell.window_menu("Welcome");
         auto refreshed = menu && !menu->empty() ? menus::rebuild_open_recent_submenu(app_->shell, "Welcome", entries)
@@ -213,10 +212,10 @@ DocumentNumber GlobalStateActor::free_document_number() const {
 }
 
 void GlobalStateActor::open_pdf_in_welcome_window(const fs::path& path) {
-  std::string text = path.string();
+  std::string text = path_text(path);
   set_pending_pdf_import(text);
   if (app_->shell.has_window("Welcome")) (void)app_->shell.focus("Welcome");
-  else (void)open_welcome_window(*app_);
+  else (void)open_welcome_window(*app_, outward_recent_files(recent_files_));
   app_->shell.emit_to("Welcome", FrontendEvent::OpenPdfImport, to_json_value(OpenPdfImportPayload{text}));
 }
 
@@ -313,15 +312,23 @@ asio::awaitable<base::Result<DocumentRef, std::string>> get_window_document_inst
   co_return co_await get_document_instance_actor(app, number);
 }
 
-shell::ShellResult<void> open_welcome_window(App& app) {
+shell::ShellResult<void> open_welcome_window(App& app, const std::vector<RecentFileEntry>& newest_first) {
   if (app.shell.has_window("Welcome")) return app.shell.focus("Welcome");
   shell::WindowOptions options;
   options.label = "Welcome";
   options.page = "welcome.html";
   options.title = "Wrenfold";
   options.min_inner_size = shell::Size{850, 540};
-  options.menu = menus::build_global_menu_bar("Welcome", app.recent_files_snapshot());
+  options.menu = menus::build_global_menu_bar("Welcome", newest_first);
   return app.shell.create_window(options);
+}
+
+asio::awaitable<shell::ShellResult<void>> open_welcome_window(App& app) {
+  if (app.shell.has_window("Welcome")) co_return app.shell.focus("Welcome");
+  std::vector<RecentFileEntry> newest_first;
+  if (auto global = app.global())
+    if (auto asked = co_await global->ask(GetRecentFilePaths{})) newest_first = std::move(*asked);
+  co_return open_welcome_window(app, newest_first);
 }
 
 }  // namespace wrenfold::app

@@ -93,9 +93,13 @@ asio::awaitable<base::Result<DocumentRef, std::string>> get_document_instance_ac
 asio::awaitable<base::Result<DocumentRef, std::string>> get_window_document_instance_actor(const App& app,
                                                                                             const std::string& label);
 
-// The welcome window: label "Welcome", page "welcome.html", title "Wrenfold", at least 850 x 540;
-// an open one is focused instead.
-shell::ShellResult<void> open_welcome_window(App& app);
+// The welcome window: label "Welcome", page "welcome.html", title "Wrenfold", at least 850 x 540,
+// its Open Recent listing the recent files asked of the application state now (none when it does
+// not answer); an open one is focused instead.
+asio::awaitable<shell::ShellResult<void>> open_welcome_window(App& app);
+// The same with the recent files given: the application state's own handlers, which cannot ask
+// themselves.
+shell::ShellResult<void> open_welcome_window(App& app, const std::vector<RecentFileEntry>& newest_first);
 
 // The recent files leaving the actor: newest first, each with whether it exists now.
 std::vector<RecentFileEntry> outward_recent_files(const std::vector<std::string>& oldest_first);

@@ -48,7 +48,7 @@ class StartupSettings final : public SettingsHost {
   explicit StartupSettings(app::App& app) : app_(app) {}
   base::Result<std::shared_ptr<SettingsStore>, std::string> open_store() override { return app_.open_store(); }
   void store_error(const std::string& error) override { app_.store_error(error); }
-  void apply_theme(UserThemePreference) override {}
+  void apply_theme(UserThemePreference theme) override { app_.apply_theme(theme); }
   void emit_to_caller(std::string_view, const boost::json::value&) override {}
 
  private:

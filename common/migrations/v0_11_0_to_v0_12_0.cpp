@@ -12,7 +12,7 @@ v0_12_0::CueState migrate_cue_v0_11_0_to_v0_12_0(v0_11_0::CueState cue) {
   move_shared_cue_members(cue, out);
   if (cue.page_position) {
     v0_12_0::CueDestination destination;
-    destination.value = v0_12_0::PagePositionDestination{*cue.page_position, cue.page_position2};
+    destination.value = v0_12_0::PagePositionDestination{*cue.page_position, std::nullopt};
     out.cue_destination = std::move(destination);
   }
   out.cue_extensions = std::move(cue.cue_extensions);

@@ -1,16 +1,12 @@
 #include "common/migrations/v0_12_1_to_v0_12_2.hpp"
 
-#include <algorithm>
-
 #include "common/migrations/show_conversion.hpp"
 
 namespace wrenfold::migrations {
 
 using namespace legacy;
 
-v0_12_2::UserSettings migrate_user_v0_12_1_to_v0_12_2(v0_12_1::UserSettings user,
-                                                      v0_9_4::PerformanceCueFollowMode follow_mode,
-                                                      double jump_position) {
+v0_12_2::UserSettings migrate_user_v0_12_1_to_v0_12_2(v0_12_1::UserSettings user) {
   v0_12_2::UserSettings out;
   auto& view = out.view_settings;
   view.current_window = user.current_window;
@@ -25,18 +21,13 @@ v0_12_2::UserSettings migrate_user_v0_12_1_to_v0_12_2(v0_12_1::UserSettings user
   out.widgets_window_layout = std::move(user.widgets_window_layout);
   out.pdf_export_settings = user.pdf_export_settings;
   out.csv_export_settings = std::move(user.csv_export_settings);
-  out.performance_cue_follow_mode = follow_mode;
-  // A user's jump position is a fraction of the view, as its reader keeps it.
-  out.performance_cue_jump_position = std::clamp(jump_position, 0.0, 1.0);
+  out.performance_cue_follow_mode = v0_9_4::PerformanceCueFollowMode::alwaysFollow;
+  out.performance_cue_jump_position = 0.0;
   return out;
 }
 
 v0_12_2::ShowFile migrate_v0_12_1_to_v0_12_2(v0_12_1::ShowFile show) {
-  const auto follow_mode = show.settings.performance_cue_follow_mode;
-  const double jump_position = show.settings.performance_cue_jump_position;
-  auto convert_user = [&](v0_12_1::UserSettings user) {
-    return migrate_user_v0_12_1_to_v0_12_2(std::move(user), follow_mode, jump_position);
-  };
+  auto convert_user = [](v0_12_1::UserSettings user) { return migrate_user_v0_12_1_to_v0_12_2(std::move(user)); };
   auto convert_settings = [](v0_12_1::ShowFileSettings settings) {
     return move_shared_settings<v0_12_2::ShowFileSettings>(settings);
   };

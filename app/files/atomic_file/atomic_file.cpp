@@ -217,6 +217,10 @@ std::string os_error_text(int error_number) {
 void FileSink::write(std::string_view bytes) {
   constexpr std::size_t kBufferSize = std::size_t{1} << 20;
   if (error_ != 0) return;
+  if (fd_ < 0) {  // collecting the whole contents
+    buffer_.append(bytes);
+    return;
+  }
   if (buffer_.size() + bytes.size() <= kBufferSize) {
     if (buffer_.capacity() < kBufferSize) buffer_.reserve(kBufferSize);
     buffer_.append(bytes);
@@ -231,10 +235,44 @@ void FileSink::write(std::string_view bytes) {
 }
 
 bool FileSink::flush() {
+  if (fd_ < 0) return true;
   if (error_ == 0 && !buffer_.empty() && !write_all(fd_, buffer_)) error_ = errno;
   buffer_.clear();
   return error_ == 0;
 }
+
+namespace {
+
+// The contents written over the file itself, for a folder where no new file can be made. They are
+// produced whole first and the room for them is taken before the first byte is overwritten, so
+// that producing them, the disk and a file-size limit fail without touching the file; only a
+// failing write after that leaves it part-written.
+base::Result<void, std::string> write_in_place(const std::string& path, const std::function<void(FileSink&)>& produce) {
+  FileSink collected(-1);
+  try {
+    produce(collected);
+  } catch (const std::bad_alloc&) {
+    return base::Err(os_error_text(ENOMEM));
+  }
+  const std::string contents = collected.take();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return base::Err(os_error_text(errno));
+  auto fail = [fd](int error_number) -> base::Result<void, std::string> {
+    ::close(fd);
+    return base::Err(os_error_text(error_number));
+  };
+  if (!contents.empty()) {
+    const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(contents.size()));
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) return fail(reserved);
+  }
+  if (!write_all(fd, contents)) return fail(errno);
+  if (::ftruncate(fd, static_cast<off_t>(contents.size())) != 0) return fail(errno);
+  if (::fsync(fd) != 0) return fail(errno);
+  if (::close(fd) != 0) return base::Err(os_error_text(errno));
+  return {};
+}
+
+}  // namespace
 
 base::Result<void, std::string> replace_file_contents(const std::string& path, std::string_view contents) {
   return replace_file_with(path, [contents](FileSink& sink) { sink.write(contents); });
@@ -264,7 +302,10 @@ base::Result<void, std::string> replace_file_with(const std::string& requested,
     if (fd < 0) {
       const int error_number = errno;
       registered.clear();  // the name is someone else's, or nothing was made
-      if (error_number != EEXIST) return base::Err(os_error_text(error_number));
+      if (error_number == EEXIST) continue;
+      // No new file can be made in the folder, but the file itself may be written.
+      if (exists && error_number != ENOENT && error_number != ENOTDIR) return write_in_place(path, produce);
+      return base::Err(os_error_text(error_number));
     }
   }
   if (fd < 0) return base::Err(os_error_text(EEXIST));

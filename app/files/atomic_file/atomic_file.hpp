@@ -5,6 +5,12 @@
 // file-size limit) leaves the old file byte for byte as it was and removes the temporary file.
 // Error texts are the operating system's, as "Permission denied (os error 13)".
 //
+// Where no new file can be made in the target's folder (a folder without write permission, one
+// made immutable) while the target itself is writable, the contents are written over the file
+// in place, as a plain save does, rather than refusing a save the user can make: produced whole
+// first, the room for them reserved before the first byte is overwritten, so only a write
+// failing after that leaves the file part-written. A new name in such a folder is refused.
+//
 // The temporary file is named ".NAME.PID.COUNTER.RANDOM.tmp". A save that is killed outright
 // (SIGKILL, a crash) leaves it behind; the next save of the same file removes those whose
 // process is gone. SIGTERM and SIGINT arriving during a save remove its temporary file before
@@ -27,13 +33,14 @@ namespace wrenfold {
 std::string os_error_text(int error_number);
 
 // Buffered writes into the temporary file of a save; the first failure is kept and later
-// writes do nothing.
+// writes do nothing. Given no file (-1), it collects the whole contents for `take`.
 class FileSink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
   void write(std::string_view bytes);
   bool flush();
   int error() const { return error_; }
+  std::string take() { return std::move(buffer_); }
 
  private:
   int fd_;

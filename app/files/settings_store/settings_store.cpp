@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/files/atomic_file/atomic_file.hpp"
+#include "common/unicode/utf8.hpp"
 
 namespace wrenfold {
 
@@ -71,11 +72,39 @@ bool SettingsStore::remove(std::string_view key) {
   return values_.erase(key) > 0;
 }
 
+namespace {
+
+// The value with every text (keys too) valid UTF-8, invalid sequences as U+FFFD: the writer
+// copies a string's bytes as they are, and one stray byte would make the whole file unreadable.
+boost::json::value valid_text(const boost::json::value& value) {
+  switch (value.kind()) {
+    case boost::json::kind::string: {
+      const auto& s = value.get_string();
+      return boost::json::string(unicode::to_valid_utf8(std::string_view(s.data(), s.size())));
+    }
+    case boost::json::kind::array: {
+      boost::json::array out;
+      for (const auto& item : value.get_array()) out.push_back(valid_text(item));
+      return out;
+    }
+    case boost::json::kind::object: {
+      boost::json::object out;
+      for (const auto& [key, item] : value.get_object())
+        out[unicode::to_valid_utf8(std::string_view(key.data(), key.size()))] = valid_text(item);
+      return out;
+    }
+    default:
+      return value;
+  }
+}
+
+}  // namespace
+
 base::Result<void, std::string> SettingsStore::save() const {
   std::string text;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    text = boost::json::serialize(values_);
+    text = boost::json::serialize(valid_text(values_));
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);

@@ -4,8 +4,9 @@
 // unset or empty), then the application identifier, then the store's file name. Opening a
 // name gives the same store object for the whole process once it has loaded; a file that is
 // missing is an empty store, a file that is not a JSON object fails the open (and the next
-// open tries again). `save` replaces the file atomically; the store serialises its own reads
-// and writes.
+// open tries again). `save` replaces the file atomically and always writes valid JSON text:
+// invalid UTF-8 in a value or key is written as U+FFFD, so a store never makes its own file
+// unreadable. The store serialises its own reads and writes.
 //
 //   auto store = SettingsStore::open("wrenfold-settings.json");
 //   if (store) { (*store)->set("auto_update", true); (*store)->save(); }

@@ -50,21 +50,18 @@ E get_preference(SettingsHost& host, SettingsKey k, E fallback) {
   return fallback;
 }
 
-// Sets one key and saves; the store's error text when the value could not be stored.
-base::Result<void, std::string> store_value(SettingsHost& host, SettingsKey k, bjson::value value) {
-  auto store = host.open_store();
-  if (!store) {
-    host.store_error(store.error());
-    return base::Err(std::move(store).error());
-  }
-  (*store)->set(settings_key_name(k), std::move(value));
-  return (*store)->save();
+// Sets one key and saves; a store that does not open stores nothing, a failed save is not told.
+void store_value(SettingsHost& host, SettingsKey k, bjson::value value) {
+  auto store = open_or_report(host);
+  if (!store) return;
+  store->set(settings_key_name(k), std::move(value));
+  (void)store->save();
 }
 
 template <class E>
-base::Result<void, std::string> store_preference(SettingsHost& host, SettingsKey k, E value) {
+void store_preference(SettingsHost& host, SettingsKey k, E value) {
   const std::string quoted = wrenfold::json::write_json_text(value);
-  return store_value(host, k, bjson::value(bjson::string_view(quoted)));
+  store_value(host, k, bjson::value(bjson::string_view(quoted)));
 }
 
 std::optional<std::string> trimmed_name(std::string_view text) {
@@ -113,8 +110,8 @@ bool get_autoupdate(SettingsHost& host) {
   return true;
 }
 
-base::Result<bool, std::string> set_autoupdate(SettingsHost& host, bool auto_update) {
-  WF_TRY_VOID(store_value(host, SettingsKey::AutoUpdate, auto_update));
+bool set_autoupdate(SettingsHost& host, bool auto_update) {
+  store_value(host, SettingsKey::AutoUpdate, auto_update);
   return auto_update;
 }
 
@@ -122,8 +119,8 @@ UserThemePreference get_theme_value(SettingsHost& host) {
   return get_preference(host, SettingsKey::ThemePreference, UserThemePreference::system);
 }
 
-base::Result<UserThemePreference, std::string> set_theme_value(SettingsHost& host, UserThemePreference theme) {
-  WF_TRY_VOID(store_preference(host, SettingsKey::ThemePreference, theme));
+UserThemePreference set_theme_value(SettingsHost& host, UserThemePreference theme) {
+  store_preference(host, SettingsKey::ThemePreference, theme);
   host.emit_to_caller(frontend_event_name(FrontendEvent::ThemeChange), plain_name(theme_preference_name(theme)));
   host.apply_theme(theme);
   return theme;
@@ -133,9 +130,8 @@ PdfContentThemePreference get_pdf_content_theme_value(SettingsHost& host) {
   return get_preference(host, SettingsKey::PdfContentThemePreference, PdfContentThemePreference::light);
 }
 
-base::Result<PdfContentThemePreference, std::string> set_pdf_content_theme_value(SettingsHost& host,
-                                                                                 PdfContentThemePreference theme) {
-  WF_TRY_VOID(store_preference(host, SettingsKey::PdfContentThemePreference, theme));
+PdfContentThemePreference set_pdf_content_theme_value(SettingsHost& host, PdfContentThemePreference theme) {
+  store_preference(host, SettingsKey::PdfContentThemePreference, theme);
   host.emit_to_caller(frontend_event_name(FrontendEvent::PdfContentThemeChange), plain_name(theme_preference_name(theme)));
   return theme;
 }
@@ -146,16 +142,14 @@ std::optional<std::string> get_username_command(SettingsHost& host) {
   return stored_username(*store);
 }
 
-base::Result<std::optional<std::string>, std::string> set_username_command(SettingsHost& host,
-                                                                           std::optional<std::string> username) {
+std::optional<std::string> set_username_command(SettingsHost& host, std::optional<std::string> username) {
   std::optional<std::string> name = username ? trimmed_name(*username) : std::nullopt;
-  WF_TRY_VOID(store_value(host, SettingsKey::Username,
-                          name ? bjson::value(bjson::string_view(*name)) : bjson::value(nullptr)));
+  store_value(host, SettingsKey::Username, name ? bjson::value(bjson::string_view(*name)) : bjson::value(nullptr));
   return name;
 }
 
-base::Result<void, std::string> set_documentation_last_page_command(SettingsHost& host, DocumentationWindowPages page) {
-  return store_value(host, SettingsKey::DocumentationLastPage, plain_name(documentation_page_name(page)));
+void set_documentation_last_page_command(SettingsHost& host, DocumentationWindowPages page) {
+  store_value(host, SettingsKey::DocumentationLastPage, plain_name(documentation_page_name(page)));
 }
 
 std::optional<std::string> load_username_setting(SettingsHost& host) {

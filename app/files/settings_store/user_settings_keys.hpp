@@ -12,9 +12,10 @@
 //
 // Every accessor opens the store anew through its `SettingsHost`; when that fails it tells the
 // host (which shows "Error: Could not read from settings on disk" with the store's text) and
-// carries on with its fallback. A setter that cannot store its value answers the store's error
-// (and a theme setter then neither tells the window nor applies the theme): answering the value
-// as if it were stored reported a failure as success, and the choice was gone at the next start.
+// carries on with its fallback. A setter whose store does not open writes nothing, but still
+// tells the calling window (theme setters), applies the theme (set_theme_value) and answers the
+// value it was given: the person has seen the dialog already. A failed save after a set is not
+// reported; the value stays in the loaded store.
 #pragma once
 
 #include <boost/json/value.hpp>
@@ -57,16 +58,14 @@ class SettingsHost {
 
 void initialize_persistent_store(SettingsHost& host);
 bool get_autoupdate(SettingsHost& host);
-base::Result<bool, std::string> set_autoupdate(SettingsHost& host, bool auto_update);
+bool set_autoupdate(SettingsHost& host, bool auto_update);
 UserThemePreference get_theme_value(SettingsHost& host);
-base::Result<UserThemePreference, std::string> set_theme_value(SettingsHost& host, UserThemePreference theme);
+UserThemePreference set_theme_value(SettingsHost& host, UserThemePreference theme);
 PdfContentThemePreference get_pdf_content_theme_value(SettingsHost& host);
-base::Result<PdfContentThemePreference, std::string> set_pdf_content_theme_value(SettingsHost& host,
-                                                                                 PdfContentThemePreference theme);
+PdfContentThemePreference set_pdf_content_theme_value(SettingsHost& host, PdfContentThemePreference theme);
 std::optional<std::string> get_username_command(SettingsHost& host);
-base::Result<std::optional<std::string>, std::string> set_username_command(SettingsHost& host,
-                                                                           std::optional<std::string> username);
-base::Result<void, std::string> set_documentation_last_page_command(SettingsHost& host, DocumentationWindowPages page);
+std::optional<std::string> set_username_command(SettingsHost& host, std::optional<std::string> username);
+void set_documentation_last_page_command(SettingsHost& host, DocumentationWindowPages page);
 // Silent on a store that does not open.
 std::optional<std::string> load_username_setting(SettingsHost& host);
 // The "username" of an open store trimmed of Unicode white space at both ends; none when absent,

@@ -121,7 +121,7 @@ awaitable<void> handle_global(const std::shared_ptr<App>& app, GlobalMenuItemId 
     case G::New:
       if (requesting && requesting->label == std::variant<GlobalWindowLabels, DocumentWindowLabelStruct>(GlobalWindowLabels::Welcome)) {
         app::emit_open_pdf_import(*app, "Welcome");
-      } else if (auto opened = app::open_welcome_window(*app); !opened) {
+      } else if (auto opened = co_await app::open_welcome_window(*app); !opened) {
         app->error_message(opened.error());
       }
       break;
@@ -222,7 +222,7 @@ awaitable<void> handle_document(std::shared_ptr<App> app, std::string label, Doc
     }
   switch (item) {
     case D::New:
-      if (auto opened = app::open_welcome_window(*app); !opened) app->error_message(opened.error());
+      if (auto opened = co_await app::open_welcome_window(*app); !opened) app->error_message(opened.error());
       break;
     case D::Open:
       choose_show_file(app, [label](std::shared_ptr<App> a, fs::path path) {

@@ -76,6 +76,11 @@ struct DesktopShell::Impl {
   std::vector<std::unique_ptr<NativeWindow>> closing_windows;
   int exit_code = 0;
   bool system_dark = false;
+  // The theme the application fixed (System: the desktop's), the desktop's own dark-variant
+  // setting beneath it, and whether a change of that setting is ours.
+  AppTheme app_theme = AppTheme::System;
+  gboolean desktop_prefers_dark = FALSE;
+  bool applying_theme = false;
   // Whether the pages may composite on a GPU (see render_policy.hpp).
   bool gpu = true;
 
@@ -270,20 +275,42 @@ struct DesktopShell::Impl {
   // the system theme (and the script PDF following the app theme) switch with it.
   static void on_system_theme(GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
+    if (self->applying_theme) return;
+    if (self->app_theme != AppTheme::System) {
+      // The desktop changed its setting under a fixed theme: keep it for "system", stay fixed.
+      g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &self->desktop_prefers_dark,
+                   nullptr);
+      self->apply_app_theme();
+      return;
+    }
     bool dark = system_prefers_dark();
     if (dark == self->system_dark) return;
     self->system_dark = dark;
-    for (auto& [label, window] : self->windows) {
-      self->run_in_page(*window, bridge_event_message("wrenfold://window/theme-changed",
-                                                      boost::json::string(dark ? "dark" : "light"),
-                                                      label));
+    self->tell_pages_theme(dark);
+  }
+
+  void tell_pages_theme(bool dark) {
+    for (auto& [label, window] : windows) {
+      run_in_page(*window, bridge_event_message("wrenfold://window/theme-changed",
+                                                boost::json::string(dark ? "dark" : "light"), label));
     }
+  }
+
+  // GTK's dark-variant setting is application-wide: every window, and every later one, takes it.
+  void apply_app_theme() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    gboolean dark = app_theme == AppTheme::Dark || (app_theme == AppTheme::System && desktop_prefers_dark);
+    applying_theme = true;
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+    applying_theme = false;
   }
 
   void watch_system_theme() {
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings) return;
     system_dark = system_prefers_dark();
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &desktop_prefers_dark, nullptr);
     g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
                      G_CALLBACK(on_system_theme), this);
     g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_system_theme), this);
@@ -675,6 +702,16 @@ ShellResult<bool> DesktopShell::is_maximized(const std::string& label) {
 ShellResult<void> DesktopShell::minimize(const std::string& label) {
   return impl_->with_window<void>(label,
                                   [](NativeWindow& w) { gtk_window_iconify(GTK_WINDOW(w.window)); });
+}
+
+void DesktopShell::set_app_theme(AppTheme theme) {
+  impl_->on_main([&] {
+    impl_->app_theme = theme;
+    impl_->apply_app_theme();
+    const bool dark = theme == AppTheme::Dark || (theme == AppTheme::System && Impl::system_prefers_dark());
+    impl_->system_dark = theme == AppTheme::System ? dark : impl_->system_dark;
+    impl_->tell_pages_theme(dark);
+  });
 }
 
 ShellResult<bool> DesktopShell::is_decorated(const std::string& label) {

@@ -41,6 +41,7 @@ class DesktopShell final : public Shell {
   ShellResult<void> start_dragging(const std::string& label) override;
   std::vector<MonitorArea> monitors() override;
   ShellResult<WindowState> window_state(const std::string& label) override;
+  void set_app_theme(AppTheme theme) override;
   ShellResult<Position> cursor_position() override;
 
   ShellResult<void> set_window_menu(const std::string& label, const Menu& menu) override;

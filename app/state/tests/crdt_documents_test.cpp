@@ -130,8 +130,8 @@ TEST(CrdtJsonMapping, WritesGiveTheDocumentLayout) {
       {"a nested object becoming an array", R"({"m":{"e":{"a":1}}})", R"({"m":{"e":[1,2]}})", "", R"({"m":{"e":[1,2]},"root":{}})"},
       {"list items deleted, inserted and reordered", R"({"l":[1,2,3,{"id":"a"},{"id":"b"}]})",
        R"({"l":[{"id":"b","v":1},0,2,{"id":"a"}]})", "", R"({"root":{},"l":[{"id":"b","v":1},0,2,{"id":"a"}]})"},
-      {"an integer beyond the signed range is refused", R"({"a":1})", R"({"a":1,"m":{"n":[9223372036854775808]}})",
-       "the integer at /m/n/0 is beyond the signed 64-bit range", R"({"root":{"a":1}})"},
+      {"an integer beyond the signed range is a Double", R"({"a":1})", R"({"a":1,"m":{"n":[9223372036854775808]}})",
+       "", R"({"root":{"a":1},"m":{"n":[9223372036854775808.0]}})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,7 +145,8 @@ TEST(CrdtJsonMapping, WritesGiveTheDocumentLayout) {
 }
 
 TEST(CrdtJsonMapping, NumbersKeepTheirKindAndNonFiniteOnesAreRefused) {
-  auto doc = doc_of(parse(R"({"max":9223372036854775807,"minus":-1,"half":2.5,"two":2,"twoPointO":2.0})"));
+  auto doc = doc_of(parse(R"({"max":9223372036854775807,"minus":-1,"half":2.5,"two":2,"twoPointO":2.0,)"
+                          R"("past":9223372036854775808,"top":18446744073709551615})"));
   kelm::KelmValue root = doc->doc().get_map("root").get_deep_value();
   const auto& m = root.as_map();
   EXPECT_EQ(m.at("max"), kelm::KelmValue(std::numeric_limits<std::int64_t>::max()));
@@ -153,6 +154,8 @@ TEST(CrdtJsonMapping, NumbersKeepTheirKindAndNonFiniteOnesAreRefused) {
   EXPECT_EQ(m.at("half"), kelm::KelmValue(2.5));
   EXPECT_EQ(m.at("two"), kelm::KelmValue(2));
   EXPECT_EQ(m.at("twoPointO"), kelm::KelmValue(2.0));
+  EXPECT_EQ(m.at("past"), kelm::KelmValue(9223372036854775808.0));
+  EXPECT_EQ(m.at("top"), kelm::KelmValue(18446744073709551616.0));  // the nearest Double
   EXPECT_EQ(*crdt_doc_to_json(doc->doc()).value().begin(), '{');
 
   json::value before = layout(*doc);

@@ -165,5 +165,26 @@ TEST(ShowContent, AWindowsPlaceIsNoEdit) {
   EXPECT_TRUE(show_content_changed(before, show_file_to_value(show)));
 }
 
+// A show opened under a user name it has no entry for: the page writes that user's settings, a
+// copy of the current user's (or the defaults), with its window's place. No edit; a user with
+// settings of their own, or a changed copy, is one.
+TEST(ShowContent, AUsersFirstWrittenSettingsAreNoEdit) {
+  ShowFile show = default_show_file();
+  show.userSettingsByUsername.begin()->second.viewSettings.zoomLevel = 1.5;
+  const UserSettings current = show.userSettingsByUsername.begin()->second;
+  const base::Result<boost::json::value, std::string> before(show_file_to_value(show));
+  UserSettings copy = current;
+  copy.viewSettings.documentWindowStates[DocumentWindowType::Pdf] = {0, 0, 1080, 720, true};
+  show.userSettingsByUsername["Zed"] = copy;
+  EXPECT_FALSE(show_content_changed(before, show_file_to_value(show)));
+  show.userSettingsByUsername["Mina"] = default_user_settings();
+  EXPECT_FALSE(show_content_changed(before, show_file_to_value(show)));
+  show.userSettingsByUsername["Zed"].viewSettings.zoomLevel = 3.0;
+  EXPECT_TRUE(show_content_changed(before, show_file_to_value(show)));
+  show.userSettingsByUsername["Zed"] = copy;
+  show.userSettingsByUsername.begin()->second.disableHorizontalSnapping = true;  // an existing user changed
+  EXPECT_TRUE(show_content_changed(before, show_file_to_value(show)));
+}
+
 }  // namespace
 }  // namespace wrenfold::app

@@ -26,8 +26,9 @@ class App:
         if limit_file_size:
             import resource
             pre = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size, limit_file_size))
+        # Bytes that are not UTF-8 come through as lone surrogates, so a test can see them.
         self.p = subprocess.Popen([BINARY, "--headless", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  text=True, env=env, preexec_fn=pre)
+                                  text=True, errors="surrogateescape", env=env, preexec_fn=pre)
         self.root, self.log_counts = root, {}
         self.lines, self.q, self.next_id = [], queue.Queue(), 0
         threading.Thread(target=self._read, daemon=True).start()

@@ -171,6 +171,17 @@ try:
         check(r.get("value") == text, (args, r))
     r = app.call(DOC, "send_osc_command", {"args": {"ip": "127.0.0.1", "oscString": "/a"}})
     check(r.get("error") == "invalid args `args` for command `send_osc_command`: missing field `port`", r)
+    # The record read by position too; the first failure in the object's own order.
+    r = app.call(DOC, "send_osc_command", {"args": ["127.0.0.1", desk, "/by/position 3"]})
+    check(r.get("value") == "success" and "/by/position" in desk_dump.line(), f"the arguments as an array: {r}")
+    record_errors = [
+        ({"port": 70000, "ip": 5}, "invalid value: integer `70000`, expected u16"),
+        (["127.0.0.1", desk], "invalid length 2, expected struct SendOscCommandArguments with 3 elements"),
+        ("x", "invalid type: string \"x\", expected struct SendOscCommandArguments"),
+    ]
+    for args, reason in record_errors:
+        r = app.call(DOC, "send_osc_command", {"args": args})
+        check(r.get("error") == "invalid args `args` for command `send_osc_command`: " + reason, (args, r))
     # From a window without a document the message still goes out; it is only not logged.
     logged = len(app.call(DOC, "get_osc_send_log_command")["value"])
     r = app.call("Welcome", "send_osc_command", {"args": {"ip": "127.0.0.1", "port": desk, "oscString": "/no/document 7"}})
@@ -224,6 +235,9 @@ try:
          "invalid args `interface` for command `set_osc_network_settings`: invalid IPv4 address syntax"),
         ({"port": 1, "interface": {"name": "lo", "ipv4Addrs": [], "ipv6Addrs": []}},
          "The chosen network interface has no IPv4 address"),
+        ({"port": 1, "interface": ["lo", [], []]}, "The chosen network interface has no IPv4 address"),
+        ({"port": 1, "interface": {"ipv6Addrs": 5, "name": 7}},
+         "invalid args `interface` for command `set_osc_network_settings`: invalid type: integer `5`, expected a sequence"),
         ({"enabled": "on"}, None),
     ]
     for args, text in setting_errors:

@@ -135,6 +135,8 @@ try:
           "a PDF without large images stays byte-identical")
     encoded = app.call(WELCOME, "get_pdf_import_bytes", {"importJobId": old_job, "encoding": "base64"})["value"]
     check(base64.b64decode(encoded, validate=True) == bytes(read_bytes(old)), "the job's bytes as one base64 text")
+    r = app.call(WELCOME, "get_pdf_import_bytes", {"importJobId": old_job, "encoding": "weird"})
+    check(r.get("value") == read_bytes(old), f"an unknown encoding changes nothing: {r}")
 
     # The text scan: words counted as drawn; an image-only script reports itself scanned.
     info = app.call(WELCOME, "scan_pdf_text_content", {"importJobId": old_job})["value"]
@@ -215,7 +217,7 @@ try:
     check(base64.b64decode(encoded["pdfData"], validate=True) == bytes(read_bytes(old)) and encoded["fileName"] == pdf["fileName"],
           "the same PDF as one base64 text")
     r = app.call("Document:1-Pdf", "get_document_pdf", {"encoding": "hex"})
-    check(r.get("error") == "Unknown encoding: hex", r)
+    check(r.get("value") == pdf, f"an unknown encoding changes nothing: {r}")
     titles = app.seen(lambda x: x["kind"] == "window" and x["op"] == "title" and x["label"] == "Document:1-Pdf")
     check(titles and titles[-1]["title"] == "old - unsaved", titles[-1:])
     r = app.call("Document:1-Pdf", "new_document_from_pdf", {"importJobId": old_job})

@@ -33,8 +33,10 @@ with tempfile.TemporaryDirectory() as root:
     check(isinstance(snapshot, list) and len(snapshot) > 20, "the show snapshot comes as bytes")
     encoded = app.call(PDF, "get_crdt_snapshot_command", {"docKind": "show", "encoding": "base64"})["value"]
     check(isinstance(encoded, str) and list(base64.b64decode(encoded)) == snapshot, "the show snapshot as base64 holds the same bytes")
-    r = app.call(PDF, "get_crdt_snapshot_command", {"docKind": "show", "encoding": "hex"})
-    check(r.get("error") == "Unknown encoding: hex", f"an unknown encoding is refused: {r}")
+    # A value of these keys other than the ones they know, like any extra key, changes nothing.
+    for extra in ({"encoding": "hex"}, {"encoding": 5}, {"withTree": "yes"}, {"withTree": False}, {"unknown": [1]}):
+        r = app.call(PDF, "get_crdt_snapshot_command", {"docKind": "show", **extra})
+        check(r.get("value") == snapshot, f"{extra} changes nothing: {r}")
 
     # With the tree: the snapshot (base64 whatever the encoding) and the tree a replica loaded from
     # it walks to, roots by name. No edit came between, so the snapshot is the one above.
@@ -53,13 +55,8 @@ with tempfile.TemporaryDirectory() as root:
         tree = answer["tree"]
         check(json.loads(tree_of(blob, kind)) == tree and list(tree) == sorted(tree) and tree,
               f"{kind} {args}: a replica of the snapshot walks to the tree: {tree}")
-    check(app.call(PDF, "get_crdt_snapshot_command", {"docKind": "show", "withTree": False})["value"] == snapshot,
-          "withTree false: the bytes as before")
-    for args, error in [({"withTree": True, "encoding": "hex"}, "Unknown encoding: hex"),
-                        ({"withTree": "yes"}, "invalid args `withTree` for command `get_crdt_snapshot_command`: invalid type: "
-                                              "string \"yes\", expected a boolean")]:
-        r = app.call(PDF, "get_crdt_snapshot_command", {"docKind": "show", **args})
-        check(r.get("error") == error, f"{args} refused: {r}")
+    r = app.call(PDF, "get_crdt_snapshot_command", {"docKind": "show", "withTree": True, "encoding": "hex"})
+    check(sorted(r.get("value") or {}) == ["snapshot", "tree"], f"an unknown encoding beside withTree changes nothing: {r}")
     r = app.call("Welcome", "get_crdt_snapshot_command", {"docKind": "show"})
     check(r.get("error", "").startswith("Failed to get document actor: Failed to get the document instance actor: "),
           f"the welcome window has no document: {r}")

@@ -39,9 +39,9 @@ const v0_12_0::PagePositionDestination& page_destination(const v0_12_0::CueState
 TEST(MiddleSteps, V0_10_2ShowAtV0_12_2) {
   const auto show = to_v0_12_2(fixture<v0_10_2::ShowFile>("v0_10_2_full.wfx"));
   ASSERT_EQ(show.cues.size(), 3u);
-  // The destination mark keeps its second point as the highlight.
+  // The destination mark stays; its second point is dropped.
   EXPECT_EQ(page_destination(show.cues[0]).page_position, (v0_7_1::PagePoint{120.5f, 40.0f, 1}));
-  EXPECT_EQ(page_destination(show.cues[0]).highlight_position, (v0_7_1::PagePoint{180.0f, 30.0f, 1}));
+  EXPECT_FALSE(page_destination(show.cues[0]).highlight_position);
   EXPECT_FALSE(show.cues[1].cue_destination);  // a second point without its mark
   EXPECT_EQ(page_destination(show.cues[2]).page_position, (v0_7_1::PagePoint{50.0f, 60.0f, 2}));
   EXPECT_FALSE(page_destination(show.cues[2]).highlight_position);
@@ -61,8 +61,8 @@ TEST(MiddleSteps, V0_10_2ShowAtV0_12_2) {
   ASSERT_EQ(ada.performance_layout.widgets.size(), 2u);
   EXPECT_EQ(std::get<v0_11_0::StopwatchData>(ada.performance_layout.widgets[1].widget_type.value).timer_id, 4u);
   EXPECT_TRUE(std::holds_alternative<v0_11_0::CollaborationUsers>(ada.widgets_window_layout.widgets.at(0).widget_type.value));
-  // The show's follow mode stays each user's.
-  EXPECT_EQ(ada.performance_cue_follow_mode, Follow::pageByPage);
+  // The show's follow mode is dropped: every user follows always.
+  EXPECT_EQ(ada.performance_cue_follow_mode, Follow::alwaysFollow);
   EXPECT_EQ(ada.performance_cue_jump_position, 0.0);
   EXPECT_EQ(ada.pdf_export_settings, v0_12_2::default_pdf_export_settings());
   EXPECT_EQ(ada.csv_export_settings, v0_12_1::CsvExportSettings{});
@@ -109,9 +109,9 @@ TEST(MiddleSteps, V0_11_0AndV0_12ShowsAtV0_12_2) {
   const auto& eos = last.user_settings_by_username.at("Ada");
   EXPECT_EQ(eos.csv_export_settings.format, v0_12_1::CsvExportFormat::etcEos);
   EXPECT_EQ(eos.csv_export_settings.etc_eos.cue_list_number, "3");
-  EXPECT_EQ(eos.performance_cue_follow_mode, Follow::pageByPage);
-  EXPECT_EQ(eos.performance_cue_jump_position, 0.25);
-  EXPECT_EQ(last.user_settings_by_username.at("Bo").performance_cue_jump_position, 0.25);
+  EXPECT_EQ(eos.performance_cue_follow_mode, Follow::alwaysFollow);
+  EXPECT_EQ(eos.performance_cue_jump_position, 0.0);
+  EXPECT_EQ(last.user_settings_by_username.at("Bo").performance_cue_jump_position, 0.0);
 }
 
 TEST(MiddleSteps, MinimalShowsKeepTheirDefaultUser) {
@@ -133,16 +133,32 @@ TEST(MiddleSteps, MinimalShowsKeepTheirDefaultUser) {
   }
 }
 
-TEST(MiddleSteps, FollowSettingsOfV0_12_1GoToEveryUser) {
-  auto show = fixture<v0_12_1::ShowFile>("v0_12_1_minimal.wfx");
-  show.settings.performance_cue_follow_mode = Follow::jumpWhenOffScreen;
-  show.settings.performance_cue_jump_position = 3.5;  // beyond the view: the user keeps its edge
-  show.user_settings_by_username["second"] = show.user_settings_by_username.at("__default__");
-  const auto migrated = migrate_v0_12_1_to_v0_12_2(std::move(show));
-  for (const auto& [name, user] : migrated.user_settings_by_username) {
-    EXPECT_EQ(user.performance_cue_follow_mode, Follow::jumpWhenOffScreen) << name;
-    EXPECT_EQ(user.performance_cue_jump_position, 1.0) << name;
+TEST(MiddleSteps, FollowSettingsOfV0_12_1AreDropped) {
+  for (Follow mode : {Follow::pageByPage, Follow::jumpWhenOffScreen}) {
+    auto show = fixture<v0_12_1::ShowFile>("v0_12_1_minimal.wfx");
+    show.settings.performance_cue_follow_mode = mode;
+    show.settings.performance_cue_jump_position = 0.5;
+    show.user_settings_by_username["second"] = show.user_settings_by_username.at("__default__");
+    const auto migrated = migrate_v0_12_1_to_v0_12_2(std::move(show));
+    ASSERT_EQ(migrated.user_settings_by_username.size(), 2u);
+    for (const auto& [name, user] : migrated.user_settings_by_username) {
+      EXPECT_EQ(user.performance_cue_follow_mode, Follow::alwaysFollow) << name;
+      EXPECT_EQ(user.performance_cue_jump_position, 0.0) << name;
+    }
   }
+}
+
+// Both page points set: only the mark is kept; a second point alone gives no destination.
+TEST(MiddleSteps, SecondPagePointOfV0_11_0IsDropped) {
+  v0_11_0::CueState both;
+  both.page_position = v0_7_1::PagePoint{1.0f, 2.0f, 1};
+  both.page_position2 = v0_7_1::PagePoint{3.0f, 4.0f, 1};
+  const auto kept = migrate_cue_v0_11_0_to_v0_12_0(both);
+  EXPECT_EQ(page_destination(kept).page_position, (v0_7_1::PagePoint{1.0f, 2.0f, 1}));
+  EXPECT_FALSE(page_destination(kept).highlight_position);
+  v0_11_0::CueState second_only;
+  second_only.page_position2 = v0_7_1::PagePoint{3.0f, 4.0f, 1};
+  EXPECT_FALSE(migrate_cue_v0_11_0_to_v0_12_0(second_only).cue_destination);
 }
 
 TEST(MiddleSteps, DowngradesForTheRepair) {
@@ -178,7 +194,8 @@ TEST(MiddleSteps, DowngradesForTheRepair) {
   const auto eleven = downgrade_v0_12_0_to_v0_11_0(zero);
   EXPECT_EQ(eleven.cues.at(0).page_position2, (v0_7_1::PagePoint{180.0f, 30.0f, 1}));
   EXPECT_FALSE(eleven.cues.at(1).page_position);  // a cue destination has no page points
-  EXPECT_EQ(migrate_v0_11_0_to_v0_12_0(eleven).cues.at(0).cue_destination, zero.cues.at(0).cue_destination);
+  EXPECT_EQ(page_destination(migrate_v0_11_0_to_v0_12_0(eleven).cues.at(0)).page_position,
+            page_destination(zero.cues.at(0)).page_position);
 }
 
 }  // namespace

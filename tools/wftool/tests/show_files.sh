@@ -46,6 +46,31 @@ long=$(python3 -c 'print("9" * 100000)')
 printf '{"schemaVersion":"%s"}' "$long" >"$work/long.wfx"
 if "$wftool" read "$work/long.wfx" 2>"$work/err"; then exit 1; fi
 [ "$(cat "$work/err")" = "wftool read: $work/long.wfx: This file was created with a newer version of Wrenfold (schema version: $long). Please update your app to open this file." ]
+# What the steps of each generation leave, read back at the current one: a V0_11_0 cue keeps
+# only its destination mark (its second point is dropped); a V0_12_1 show's follow mode and jump
+# position are dropped, every user following always at 0.0.
+for generation in v0_10_2 v0_11_0 v0_12_1; do
+  "$wftool" read "$1/${generation}_full.wfx" >"$work/$generation.json" 2>/dev/null
+done
+python3 - "$work" <<'PY'
+import json, sys
+work = sys.argv[1]
+table = {
+    "v0_10_2": ([{"x": 120.5, "y": 40.0, "page": 1}, None, {"x": 50.0, "y": 60.0, "page": 2}], "alwaysFollow"),
+    "v0_11_0": ([{"x": 120.5, "y": 40.0, "page": 1}, None, {"x": 50.0, "y": 60.0, "page": 2}], "alwaysFollow"),
+    "v0_12_1": (None, "alwaysFollow"),
+}
+for generation, (marks, follow) in table.items():
+    show = json.load(open(f"{work}/{generation}.json"))
+    if marks is not None:
+        got = [c["cueDestination"] and c["cueDestination"]["pagePosition"] for c in show["cues"]]
+        highlights = [c["cueDestination"] and c["cueDestination"]["highlightPosition"] for c in show["cues"]]
+        if got != marks or any(highlights):
+            sys.exit(f"{generation}: destinations {got}, highlights {highlights}")
+    users = {n: (u["performanceCueFollowMode"], u["performanceCueJumpPosition"]) for n, u in show["userSettingsByUsername"].items()}
+    if any(v != (follow, 0.0) for v in users.values()):
+        sys.exit(f"{generation}: follow settings {users}")
+PY
 # The repair's warning goes to standard error; standard output is the JSON alone.
 "$wftool" read "$1/v0_10_2_full.wfx" >"$work/read.json" 2>"$work/err"
 python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/read.json"

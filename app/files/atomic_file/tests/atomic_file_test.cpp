@@ -53,17 +53,44 @@ TEST_F(AtomicFile, FailuresLeaveTheOldFileUntouched) {
   EXPECT_FALSE(fs::exists(missing_folder));
 
   EXPECT_EQ(replace_file_contents(folder_, "x").error(), "Is a directory (os error 21)");
+}
 
-  if (::geteuid() != 0) {  // root writes regardless of permission bits
-    const auto target = path("kept.wfx");
-    ASSERT_TRUE(replace_file_contents(target, "old contents").ok());
-    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-    result = replace_file_contents(target, "new contents");
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "Permission denied (os error 13)");
-    fs::permissions(folder_, fs::perms::owner_all);
-    EXPECT_EQ(*read_file_contents(target), "old contents");
+// In a child that cannot write the folder (as an unprivileged user when the tests run as root):
+// a writable show is saved in place, and a new name, a read-only show, or contents that do not
+// fit under the file-size limit fail and leave the old file as it was. 0 when all held.
+int save_in_locked_folder(const std::string& folder) {
+  const std::string show = folder + "/show.wfx", locked = folder + "/locked.wfx";
+  if (!replace_file_contents(show, "the old show, longer than the new").ok()) return 1;
+  if (!replace_file_contents(locked, "locked").ok() || ::chmod(locked.c_str(), 0444) != 0) return 2;
+  if (::geteuid() == 0) {
+    for (const auto& p : {folder, show, locked})
+      if (::chown(p.c_str(), 65534, 65534) != 0) return 3;
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 4;
   }
+  if (::chmod(folder.c_str(), 0555) != 0) return 5;
+  if (!replace_file_contents(show, "new").ok() || *read_file_contents(show) != "new") return 6;
+  if (replace_file_contents(folder + "/new.wfx", "x").error() != "Permission denied (os error 13)") return 7;
+  if (replace_file_contents(locked, "x").error() != "Permission denied (os error 13)" ||
+      *read_file_contents(locked) != "locked")
+    return 8;
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit{4096, 4096};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  if (replace_file_contents(show, std::string(100000, 'y')).error() != "File too large (os error 27)" ||
+      *read_file_contents(show) != "new")
+    return 9;
+  return 0;
+}
+
+TEST_F(AtomicFile, AFolderWithoutRoomForANewFileIsSavedInPlace) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) std::_Exit(save_in_locked_folder(folder_));
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(entries(), 2u);  // no temporary file, no new file
 }
 
 // Running out of memory while the new contents are produced is a failed save like any other.

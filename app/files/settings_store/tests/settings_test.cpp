@@ -72,7 +72,7 @@ TEST_F(Settings, FirstStartFillsTheFourKeys) {
 TEST_F(Settings, ThemeSetterStoresJsonTextAndTheNextStartAppliesIt) {
   auto host = host_with(nullptr);
   initialize_persistent_store(host);
-  EXPECT_EQ(*set_theme_value(host, UserThemePreference::dark), UserThemePreference::dark);
+  EXPECT_EQ(set_theme_value(host, UserThemePreference::dark), UserThemePreference::dark);
   EXPECT_EQ(host.file().at("theme-preference"), json::value("\"dark\""));
   EXPECT_EQ(get_theme_value(host), UserThemePreference::dark);
   EXPECT_EQ(host.events, std::vector<std::string>{"ThemeChange \"dark\""});
@@ -80,7 +80,7 @@ TEST_F(Settings, ThemeSetterStoresJsonTextAndTheNextStartAppliesIt) {
   initialize_persistent_store(host);
   EXPECT_EQ(host.themes, std::vector<UserThemePreference>{UserThemePreference::dark});
 
-  EXPECT_EQ(*set_pdf_content_theme_value(host, PdfContentThemePreference::followAppTheme),
+  EXPECT_EQ(set_pdf_content_theme_value(host, PdfContentThemePreference::followAppTheme),
             PdfContentThemePreference::followAppTheme);
   EXPECT_EQ(get_pdf_content_theme_value(host), PdfContentThemePreference::followAppTheme);
   EXPECT_EQ(host.events.back(), "PdfContentThemeChange \"followAppTheme\"");
@@ -106,12 +106,12 @@ TEST_F(Settings, WrongTypesAndHandEditedValues) {
 TEST_F(Settings, UserNamesAreTrimmed) {
   auto host = host_with(R"({"username":"Stage Manager\t"})");
   EXPECT_EQ(get_username_command(host), std::optional<std::string>("Stage Manager"));
-  EXPECT_EQ(*set_username_command(host, std::string("  Ada \u00a0")), std::optional<std::string>("Ada"));
+  EXPECT_EQ(set_username_command(host, std::string("  Ada \u00a0")), std::optional<std::string>("Ada"));
   EXPECT_EQ(host.file().at("username"), json::value("Ada"));
   EXPECT_EQ(load_username_setting(host), std::optional<std::string>("Ada"));
-  EXPECT_EQ(*set_username_command(host, std::string("   ")), std::nullopt);
+  EXPECT_EQ(set_username_command(host, std::string("   ")), std::nullopt);
   EXPECT_TRUE(host.file().at("username").is_null());
-  EXPECT_EQ(*set_username_command(host, std::nullopt), std::nullopt);
+  EXPECT_EQ(set_username_command(host, std::nullopt), std::nullopt);
   auto number = host_with(R"({"username":5})");
   EXPECT_EQ(get_username_command(number), std::nullopt);
   EXPECT_EQ(number.file().at("username"), json::value(5));
@@ -119,7 +119,7 @@ TEST_F(Settings, UserNamesAreTrimmed) {
 
 TEST_F(Settings, DocumentationPageIsThePlainName) {
   auto host = host_with(nullptr);
-  EXPECT_TRUE(set_documentation_last_page_command(host, DocumentationWindowPages::OscApi));
+  set_documentation_last_page_command(host, DocumentationWindowPages::OscApi);
   EXPECT_EQ(host.file().at("documentation_last_page"), json::value("OscApi"));
   EXPECT_FALSE(documentation_page_from_name("oscapi").ok());
   EXPECT_EQ(settings_key_name(SettingsKey::DocumentationWindowGeometry), "documentation_window_geometry");
@@ -133,17 +133,33 @@ TEST_F(Settings, BrokenFileGivesFallbacksAndOneErrorPerCall) {
   EXPECT_EQ(get_theme_value(host), UserThemePreference::system);
   EXPECT_EQ(get_pdf_content_theme_value(host), PdfContentThemePreference::light);
   EXPECT_EQ(get_username_command(host), std::nullopt);
-  // A value that cannot be stored is an error, not the value: nothing is applied or told.
-  auto stored = set_theme_value(host, UserThemePreference::light);
-  ASSERT_FALSE(stored);
-  EXPECT_EQ(stored.error(), host.errors.back());
+  // A setter writes nothing, but still tells the window, applies the theme and answers its value.
+  EXPECT_EQ(set_theme_value(host, UserThemePreference::light), UserThemePreference::light);
   EXPECT_EQ(host.errors.size(), 6u);
-  EXPECT_TRUE(host.themes.empty());
-  EXPECT_TRUE(host.events.empty());
+  EXPECT_EQ(host.themes, std::vector<UserThemePreference>{UserThemePreference::light});
+  EXPECT_EQ(host.events, std::vector<std::string>{"ThemeChange \"light\""});
+  EXPECT_EQ(set_pdf_content_theme_value(host, PdfContentThemePreference::dark), PdfContentThemePreference::dark);
+  EXPECT_EQ(host.events.back(), "PdfContentThemeChange \"dark\"");
   EXPECT_EQ(load_username_setting(host), std::nullopt);
-  EXPECT_EQ(host.errors.size(), 6u);  // silent
+  EXPECT_EQ(host.errors.size(), 7u);  // silent
   EXPECT_FALSE(set_autoupdate(host, false));
+  EXPECT_EQ(set_username_command(host, std::string(" Ada ")), std::optional<std::string>("Ada"));
+  set_documentation_last_page_command(host, DocumentationWindowPages::Cues);
+  EXPECT_EQ(host.errors.size(), 10u);  // one dialog per call
   EXPECT_EQ(*read_file_contents(host.path()), "{not json");
+}
+
+// A stray byte of a file name never reaches the file: the next start can read it.
+TEST_F(Settings, StoreAlwaysWritesValidJson) {
+  auto host = host_with(nullptr);
+  auto store = host.open_store();
+  ASSERT_TRUE(store);
+  (*store)->set("recent_files", json::array{"/shows/Caf\xe9.wfx", "/shows/ok.wfx"});
+  (*store)->set("k\xff", json::object{{"n", json::array{"\xc3"}}});
+  ASSERT_TRUE((*store)->save());
+  const json::value back = host.file();
+  EXPECT_EQ(back.at("recent_files"), (json::array{"/shows/Caf\uFFFD.wfx", "/shows/ok.wfx"}));
+  EXPECT_EQ(back.at("k\uFFFD"), (json::object{{"n", json::array{"\uFFFD"}}}));
 }
 
 TEST_F(Settings, NewShowBelongsToTheStoredUser) {
