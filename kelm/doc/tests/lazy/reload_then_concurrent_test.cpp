@@ -63,15 +63,15 @@ TEST(ReloadThenConcurrent, AFirstCheckoutOfADocumentOpenedFromAFourAuthorSnapsho
     ASSERT_TRUE(type(author, std::string(1, char('a' + testing::pick(rng, 26)))).ok());
     if (i % 300 == 299) versions.push_back(author.oplog_frontiers());
   }
-  for (KelmDoc& a : authors) ASSERT_TRUE(sync_from(authors[0], a).ok());
-  const Bytes snapshot = *authors[0].export_blob(ExportSnapshot{});
-  const Bytes updates = *authors[0].export_updates({});
+  KelmDoc& merged = authors[0];  // its graph built change by change, as the updates came
+  for (KelmDoc& a : authors) ASSERT_TRUE(sync_from(merged, a).ok());
+  const Bytes snapshot = *merged.export_blob(ExportSnapshot{});
   for (const Frontiers& version : versions) {
     KelmDoc opened = loaded(9, snapshot);
-    KelmDoc built = loaded(9, updates);
     ASSERT_TRUE(opened.checkout(version).ok()) << debug_string(version);
-    ASSERT_TRUE(built.checkout(version).ok()) << debug_string(version);
-    EXPECT_EQ(*opened.get_deep_value(), *built.get_deep_value()) << debug_string(version);
+    ASSERT_TRUE(merged.checkout(version).ok()) << debug_string(version);
+    EXPECT_EQ(*opened.get_deep_value(), *merged.get_deep_value()) << debug_string(version);
+    ASSERT_TRUE(merged.checkout_to_latest().ok());
   }
 }
 
