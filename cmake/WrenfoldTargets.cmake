@@ -260,18 +260,21 @@ function(wf_library)
   endif()
 endfunction()
 
-# wf_tests([NAME n] [SOURCES s...] [DEPS d...] [LABELS l...] [WASM] [TSAN])
+# wf_tests([NAME n] [SOURCES s...] [DEPS d...] [LABELS l...] [WASM] [TSAN] [ASAN])
 # The GoogleTest cases of a folder from tests/*.cpp (GoogleMock and RapidCheck linked in), each
 # a CTest test labelled with the top folder's name and LABELS.
 # WASM: also built and run under Node in the WebAssembly build.
 # TSAN: also part of the ThreadSanitizer run (label tsan).
+# ASAN: also built beside the fuzz targets and run with them under AddressSanitizer and UBSan
+# (label asan): cases whose faults (a freed node read back, a value past its end) show only
+# there, and whose program is small enough for that flavour's -O0 build.
 # The folder's sources become an object library named n (default <folder>_tests); every
 # folder of one top folder with the same labels is linked into one program at the end of
 # configuration (wf_link_test_programs), so a layer costs one link and one test listing.
 # Test programs run in the build folder: WF_SOURCE_DIR, WF_TEST_DATA_DIR and WF_BINARY_DIR are
 # paths relative to it, so the compiled objects are the same in every clone (and ccache's).
 function(wf_tests)
-  cmake_parse_arguments(ARG "WASM;TSAN" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WASM;TSAN;ASAN" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
   if(EMSCRIPTEN AND NOT ARG_WASM)
     return()
   endif()
@@ -286,6 +289,9 @@ function(wf_tests)
   set(labels ${label} ${ARG_LABELS})
   if(ARG_TSAN)
     list(APPEND labels tsan)
+  endif()
+  if(ARG_ASAN)
+    list(APPEND labels asan)
   endif()
   wf_unity_sources(ARG_SOURCES ${name} ${ARG_SOURCES})
   add_library(${name} OBJECT ${ARG_SOURCES})
@@ -467,6 +473,9 @@ function(wf_link_test_programs)
     wf_register_test_suites(${program} "${labels}")
     if("tsan" IN_LIST labels)
       add_dependencies(wf_tsan_tests ${program}_suites)
+    endif()
+    if("asan" IN_LIST labels)
+      add_dependencies(wf_fuzzers ${program}_suites)
     endif()
   endforeach()
 endfunction()

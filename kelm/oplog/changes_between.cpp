@@ -420,7 +420,7 @@ std::optional<base::Result<CausalChangeItem, KelmError>> CausalChangeIter::next(
     if (filter_ && !change_touches(change, *filter_)) continue;
 
     VersionVector& vv = *shared_vv_;
-    vv = *oplog_->dag().node_vv(*held);
+    vv = *oplog_->dag().node_vv(held);
     if (change.ctr_start() > 0) vv.extend_to_include_end(peer, change.ctr_start());
     return base::Result<CausalChangeItem, KelmError>(
         CausalChangeItem{std::move(*ref), start, std::min(change_end, end), shared_vv_});

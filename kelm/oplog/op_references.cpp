@@ -196,7 +196,7 @@ bool in_causal_history_of(const OpLog& log, ID earlier, ID op) {
   if (earlier.peer == op.peer && earlier.counter < op.counter) return true;
   DagNodePtr node = log.dag().get_node(op);
   if (!node) return false;
-  auto vv = log.dag().node_vv(*node);
+  auto vv = log.dag().node_vv(node);
   return vv && any_id_in_causal_history(std::span<const ID>(&earlier, 1), op, *vv);
 }
 

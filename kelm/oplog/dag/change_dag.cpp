@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "kelm/core/diagnostics.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/oplog/dag/dag_walks.hpp"
@@ -156,8 +158,9 @@ ChangeDag::NodeMap::iterator ChangeDag::last_node_of(PeerID peer) {
 bool ChangeDag::break_at_dep(ID dep) const {
   auto found = find_node(dep);
   if (found == node_map_.end()) return false;
-  auto it = mutable_node(found);
-  const DagNode& node = *it->second;
+  // Held: putting the first part in the map releases the node the map held.
+  const DagNodePtr held = found->second;
+  const DagNode& node = *held;
   if (dep == node.id_last()) {
     if (!node.has_dependent) {
       auto copy = std::make_shared<DagNode>(node);
@@ -341,28 +344,32 @@ void ChangeDag::retract_pending_node(Counter end) {
   frontiers_.push(pending_->id_last());
 }
 
-std::shared_ptr<const VersionVector> ChangeDag::node_vv(const DagNode& start) const {
-  if (start.vv) return start.vv;
-  std::vector<const DagNode*> stack{&start};
+std::shared_ptr<const VersionVector> ChangeDag::node_vv(const DagNodePtr& start) const {
+  if (start->vv) return start->vv;
+  // Handles: a dep looked up below may load a block that replaces a stacked node in the map.
+  boost::container::small_vector<DagNodePtr, 4> stack{start};
+  boost::container::small_vector<DagNodePtr, 4> dep_nodes;
   while (!stack.empty()) {
-    const DagNode* n = stack.back();
+    DagNodePtr n = std::move(stack.back());
     stack.pop_back();
     if (n->vv) continue;
     if (!shallow_vv_.empty() && n->deps == shallow_root_deps_) {
       n->vv = std::make_shared<VersionVector>(shallow_vv_);
       continue;
     }
-    std::vector<const DagNode*> missing;
-    std::vector<DagNodePtr> dep_nodes;
+    dep_nodes.clear();
+    bool ready = true;
     for (ID dep : n->deps.heads()) {
       DagNodePtr d = get_node(dep);
       if (!d && !shallow_vv_.includes_id(dep)) panic("deps should be in the dag");
-      if (d && !d->vv) missing.push_back(d.get());
+      ready = ready && (!d || d->vv);
       dep_nodes.push_back(std::move(d));
     }
-    if (!missing.empty()) {
-      stack.push_back(n);
-      stack.insert(stack.end(), missing.begin(), missing.end());
+    if (!ready) {
+      stack.push_back(std::move(n));
+      for (DagNodePtr& d : dep_nodes) {
+        if (d && !d->vv) stack.push_back(std::move(d));
+      }
       continue;
     }
     auto vv = std::make_shared<VersionVector>();
@@ -376,8 +383,8 @@ std::shared_ptr<const VersionVector> ChangeDag::node_vv(const DagNode& start) co
     }
     n->vv = std::move(vv);
   }
-  if (!start.vv) panic(kUnwrapNone);
-  return start.vv;
+  if (!start->vv) panic(kUnwrapNone);
+  return start->vv;
 }
 
 void ChangeDag::set_shallow_start(Frontiers start, VersionVector shallow_vv, Frontiers root_deps) {
@@ -459,7 +466,7 @@ std::optional<std::int64_t> ChangeDag::max_timestamp() const { return max_timest
 std::optional<VersionVector> ChangeDag::vv_of_id(ID id) const {
   DagNodePtr node = get_node(id);
   if (!node) return std::nullopt;
-  VersionVector vv = *node_vv(*node);
+  VersionVector vv = *node_vv(node);
   vv.insert(id.peer, saturating_counter_add(id.counter, 1));
   return vv;
 }
@@ -498,7 +505,7 @@ std::optional<VersionVector> ChangeDag::frontiers_to_vv(const Frontiers& f) cons
   for (ID x : f.heads()) {
     DagNodePtr node = get_node(x);
     if (!node) return std::nullopt;
-    out.merge(*node_vv(*node));
+    out.merge(*node_vv(node));
     if (x.counter >= 0) out.extend_to_include_end(x.peer, saturating_counter_add(x.counter, 1));
   }
   return out;
@@ -511,22 +518,22 @@ std::optional<bool> ChangeDag::id_in_history(ID x, ID y) const {
   if (!shallow_vv_.empty() && shallow_root_deps_.as_single() == x) return shallow_vv_.includes_id(y);
   DagNodePtr node = get_node(x);
   if (!node) return std::nullopt;
-  if (!node->vv && !unparsed_vv_.empty()) return id_in_history_walk(*node, y);
-  return node_vv(*node)->includes_id(y);
+  if (!node->vv && !unparsed_vv_.empty()) return id_in_history_walk(node, y);
+  return node_vv(node)->includes_id(y);
 }
 
-std::optional<bool> ChangeDag::id_in_history_walk(const DagNode& x_node, ID y) const {
+std::optional<bool> ChangeDag::id_in_history_walk(const DagNodePtr& x_node, ID y) const {
   if (shallow_vv_.includes_id(y)) return true;
   DagNodePtr y_node = get_node(y);
   // An op past the graph's end is in no history, as the start versions of a built graph say.
   if (!y_node) return false;
   const Lamport y_lamport = y_node->lamport_of(y.counter);
-  if (y_lamport >= x_node.lamport) return false;
-  std::vector<const DagNode*> stack{&x_node};
-  std::vector<DagNodePtr> held;
+  if (y_lamport >= x_node->lamport) return false;
+  // Handles: a dep looked up below may load a block that replaces a stacked node in the map.
+  std::vector<DagNodePtr> stack{x_node};
   std::set<ID> visited;
   while (!stack.empty()) {
-    const DagNode* n = stack.back();
+    DagNodePtr n = std::move(stack.back());
     stack.pop_back();
     if (n->vv) {
       if (n->vv->includes_id(y)) return true;
@@ -542,8 +549,7 @@ std::optional<bool> ChangeDag::id_in_history_walk(const DagNode& x_node, ID y) c
       DagNodePtr d = get_node(dep);
       // Only a node starting after y can hold y in its history.
       if (!d || y_lamport >= d->lamport || !visited.insert(d->id_start()).second) continue;
-      stack.push_back(d.get());
-      held.push_back(std::move(d));
+      stack.push_back(std::move(d));
     }
   }
   return false;

@@ -10,6 +10,15 @@
 // inside another node splits that node right after the dep. Nodes are shared and immutable:
 // a change copies the node first, so a walk's handle never changes under it.
 //
+// Every walk holds the nodes it has yet to visit by handle (DagNodePtr, shared ownership), never
+// by pointer or reference, wherever a lookup can come between: on a lazily built graph a lookup
+// may load a block whose deps split or mark a node the walk still holds, which puts a new node
+// in the map in its place and releases the old one. The old handle stays what it was, and true:
+// the same first op, deps and start version, and a node reached through a dep still ends at
+// that dep (a dep is a node's last op once its block is loaded, and later splits only cut before
+// it). A start version computed on a replaced node goes with it; the node that took its place
+// computes its own on first demand.
+//
 // Rollback: open_journal() before an import; rollback_journal() puts nodes, version and caches
 // back exactly as they were, close_journal() keeps the changes.
 //
@@ -111,8 +120,9 @@ class ChangeDag {
   const Frontiers& frontiers() const { return frontiers_; }
   bool is_empty() const { return vv_.empty(); }
 
-  // The version just before the node's first op (cached on the node).
-  std::shared_ptr<const VersionVector> node_vv(const DagNode& node) const;
+  // The version just before the node's first op (cached on the node). Takes the node's handle:
+  // the walk may load blocks that replace the node in the map.
+  std::shared_ptr<const VersionVector> node_vv(const DagNodePtr& node) const;
 
   // A trimmed history: ops before shallow_vv are gone; root_deps are the deps of the nodes that
   // start at the shallow start (one per head of `start`), together. Only for a graph that holds
@@ -200,7 +210,7 @@ class ChangeDag {
   void note_dep(ID dep) const;
   // id_in_history while blocks are unloaded: a walk back from x's node that stops at lamports
   // below y's, so only the blocks between them are loaded.
-  std::optional<bool> id_in_history_walk(const DagNode& x_node, ID y) const;
+  std::optional<bool> id_in_history_walk(const DagNodePtr& x_node, ID y) const;
   // Marks or splits the node that holds dep so dep is its last op; false when none holds it.
   bool break_at_dep(ID dep) const;
   void save_node(ID key) const;
@@ -219,7 +229,6 @@ class ChangeDag {
     bool known = false;
   };
   NodeMap::iterator last_node_of(PeerID peer);
-  NodeMap::iterator mutable_node(NodeMap::const_iterator it) const { return node_map_.erase(it, it); }
 
   // The nodes of the last lookups, one per peer slot: imports and commits ask again and again
   // for the newest ops of the few peers that write (deps, frontiers), which a search of the

@@ -9,10 +9,12 @@ DagNode DagNode::slice(std::uint32_t from, std::uint32_t to) const {
   out.lamport = lamport + from;
   out.len = to - from;
   out.deps = from == 0 ? deps : Frontiers::from_id(ID{peer, saturating_counter_add(cnt, std::int64_t(from) - 1)});
-  if (vv) {
+  if (vv && from == 0) {
+    out.vv = vv;
+  } else if (vv) {
     auto copy = std::make_shared<VersionVector>(*vv);
     copy->insert(peer, out.cnt);
-    out.vv = from == 0 ? vv : copy;
+    out.vv = std::move(copy);
   }
   out.has_dependent = to == len ? has_dependent : true;
   return out;
