@@ -11,6 +11,7 @@ import { pdfViewerFiles } from "./build/pdfViewerFiles";
 import { preloadedScreens } from "./build/preloadedScreens";
 import { compiledOnLoad } from "./build/compiledOnLoad";
 import { reachedOnlyBy, staticallyReachedFrom } from "./build/moduleReach";
+import { fontLicenceNotice, SYSTEM_FONTS } from "./build/systemFonts";
 
 const ui = fileURLToPath(new URL(".", import.meta.url));
 const pages = resolve(ui, "pages");
@@ -46,8 +47,8 @@ export default defineConfig({
   root: pages,
   base: "/",
   publicDir: resolve(ui, "public"),
-  plugins: [deflatedAssets(), ownModuleLoad(/\/kelm\/wasm\/web\/kelm_wasm_bg\.js$/, "kelm_wasm_bg.wasm"), react(), jsLicenses(), pdfViewerFiles(), preloadedScreens(["wrenfold"]), compiledOnLoad(["wrenfold"], "pdfjs/web/viewer")],
-  resolve: { alias: { "@wrenfold/show-model": showModel, "@wrenfold/engine": engine, "@wrenfold/engine-api": engineApi } },
+  plugins: [deflatedAssets(), ownModuleLoad(/\/kelm\/wasm\/web\/kelm_wasm_bg\.js$/, "kelm_wasm_bg.wasm"), react(), jsLicenses(fontLicenceNotice), pdfViewerFiles(), preloadedScreens(["wrenfold"]), compiledOnLoad(["wrenfold"], "pdfjs/web/viewer")],
+  resolve: { alias: { "@wrenfold/show-model": showModel, "@wrenfold/engine": engine, "@wrenfold/engine-api": engineApi, "@wrenfold/fonts": SYSTEM_FONTS } },
   build: {
     outDir: resolve(ui, "dist"),
     emptyOutDir: true,
