@@ -1,6 +1,10 @@
 // The welcome window: the recent files, opening and creating a show, and the documentation and
-// acknowledgements. Beside them it offers joining a collaboration session; so that this fits the
-// window's smallest size, the row of small buttons does not wrap (see below).
+// acknowledgements. Beside them it offers joining a collaboration session ("Join Collaboration
+// Session"), where a web interface without any collaboration control was asked for: the native
+// menus' "Connect to Collaboration Server" lives in a show's window, so a person who has no show
+// open yet (the one who joins someone else's) would have nowhere to join from, and the program's
+// collaboration surface is otherwise ours to shape. So that the extra button fits the window's
+// smallest size, the row of small buttons does not wrap (see below).
 import CreateNewFolderIcon from "@mui/icons-material/NoteAdd";
 import FolderOpenIcon from "@mui/icons-material/FolderOpen";
 import GavelIcon from "@mui/icons-material/Gavel";
