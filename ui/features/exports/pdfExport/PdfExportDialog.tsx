@@ -121,8 +121,9 @@ function useTextMetrics(open: boolean, texts: string[]) {
   useEffect(() => {
     if (!open || !needsMore) return;
     let gone = false;
-    void Promise.all([import("./exportFonts"), import("./exportFontFiles")])
-      .then(([{ loadExportFonts }, { fetchedFontSource }]) => loadExportFonts(fetchedFontSource, texts))
+    // One module after the other: a failed first load leaves no second one running.
+    void import("./exportFontFiles")
+      .then(async ({ fetchedFontSource }) => (await import("./exportFonts")).loadExportFonts(fetchedFontSource, texts))
       .then(
         (fonts) => {
           if (gone) return;

@@ -7,6 +7,11 @@
 // The preview of the dialog draws with the same faces (loaded into the page as font faces) at
 // the widths measured here, so what it shows is what the PDF holds.
 //
+// The font engine's subsets of a font whose glyphs have odd lengths (Droid Sans Fallback's do)
+// came out broken: a subset small enough for short glyph offsets stores each offset halved, so
+// every glyph after an odd-length one was read from the wrong place and drawn blank. The subsets
+// made here pad each glyph to an even length (as the font format asks of short offsets).
+//
 // Right-to-left text (Hebrew, Arabic) is written in reading order as the page shows it: each
 // stretch of it is laid out right to left (the font engine reverses and shapes it), set in its
 // place among the left-to-right text around it.
@@ -51,6 +56,37 @@ const JOINS_BEFORE = /[\p{M}\u200c\u200d\ufe00-\ufe0f]/u;
 
 // A text's layout (its shaping through the font's tables) is worked out once per face: the
 // measures and the PDF's encoding of the same text ask for it again and again.
+interface GlyphData extends Uint8Array {
+  constructor: { alloc?(size: number): Uint8Array };
+}
+interface TrueTypeSubset {
+  // Set while the subset is written.
+  glyf: GlyphData[];
+  offset: number;
+  _addGlyph(gid: number): number;
+}
+function withEvenGlyphs(face: FontFace): FontFace {
+  const create = (face as unknown as { createSubset(): TrueTypeSubset }).createSubset.bind(face);
+  (face as unknown as { createSubset(): TrueTypeSubset }).createSubset = () => {
+    const subset = create();
+    const add = subset._addGlyph?.bind(subset);
+    if (!add) return subset;
+    subset._addGlyph = (gid) => {
+      const id = add(gid);
+      const data = subset.glyf[id];
+      if (data && data.length % 2 === 1) {
+        const padded = data.constructor.alloc ? data.constructor.alloc(data.length + 1) : new Uint8Array(data.length + 1);
+        padded.set(data);
+        subset.glyf[id] = padded as GlyphData;
+        subset.offset += 1;
+      }
+      return id;
+    };
+    return subset;
+  };
+  return face;
+}
+
 function withLayoutMemo(face: FontFace): FontFace {
   const layout = face.layout.bind(face) as (text: string, ...options: unknown[]) => ReturnType<FontFace["layout"]>;
   const memo = new Map<string, ReturnType<FontFace["layout"]>>();
@@ -71,7 +107,7 @@ function faceOf(source: FontSource, role: FontRole) {
   if (!roles) parsed.set(source, (roles = new Map()));
   let face = roles.get(role);
   if (!face) {
-    face = source(role).then((bytes) => ({ bytes, face: withLayoutMemo(fontkit.create(bytes) as unknown as FontFace) }));
+    face = source(role).then((bytes) => ({ bytes, face: withEvenGlyphs(withLayoutMemo(fontkit.create(bytes) as unknown as FontFace)) }));
     face.catch(() => roles!.delete(role));
     roles.set(role, face);
   }
@@ -162,11 +198,13 @@ function exportFonts(regular: { bytes: Uint8Array; face: FontFace }, bold: { byt
     return found;
   };
   const width = (text: string, size: number, bold: boolean) => pieces(text, bold).reduce((sum, piece) => sum + ems(piece) * size, 0);
-  const byBytes = new Map<Uint8Array, FontFace>([[regular.bytes, regular.face], [bold.bytes, bold.face]]);
-  if (fallback) byBytes.set(fallback.bytes, fallback.face);
+  // pdf-lib may hand over a copy of the bytes (from another realm's array, say): known by content.
+  const loaded = [regular, bold, ...(fallback ? [fallback] : [])];
+  const sameBytes = (a: Uint8Array, b: Uint8Array) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+  const faceFor = (bytes: Uint8Array) => (loaded.find((font) => font.bytes === bytes) ?? loaded.find((font) => sameBytes(font.bytes, bytes)))?.face;
   return {
     bytes: { regular: regular.bytes, bold: bold.bytes, fallback: fallback?.bytes ?? null },
-    fontkit: { create: (bytes) => byBytes.get(bytes) ?? fontkit.create(bytes) },
+    fontkit: { create: (bytes) => faceFor(bytes) ?? fontkit.create(bytes) },
     width,
     clean,
     pieces,

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { render, screen } from "@testing-library/react";
 import { createElement } from "react";
-import { PDFArray, PDFDocument, PDFName, PDFRawStream, degrees } from "pdf-lib";
+import fontkit from "@pdf-lib/fontkit";
+import { decodePDFRawStream, PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, degrees } from "pdf-lib";
 import { beforeAll, describe, expect, it } from "vitest";
 import type { CueState, VisibleCueCategory } from "../../cues/cueTypes";
 import { POINT_TO_PIXEL } from "../../documentWindow/geometry";
@@ -240,6 +241,26 @@ describe("text in every script", () => {
     const sheet = await pdfPageText(out, 3);
     for (const line of [...notes, "СВ-1"]) expect(sheet).toContain(line);
     expect(await pdfPageText(out, 2)).toContain("СВ-6");
+  });
+
+  it("embeds subsets whose every glyph has its outline (Droid Sans Fallback's glyphs are of odd lengths)", async () => {
+    const out = await PDFDocument.load(await writeExportPdf(await script(1, -1), request("seperatePageOdd", false, [cue("1", 1, { cueNotes: "舞台の照明 灯光" })])));
+    const outlines: Record<string, number[]> = {};
+    for (const [, object] of out.context.enumerateIndirectObjects()) {
+      if (!(object instanceof PDFDict) || object.get(PDFName.of("Type"))?.toString() !== "/FontDescriptor") continue;
+      const file = object.lookup(PDFName.of("FontFile2"), PDFRawStream);
+      const face = fontkit.create(decodePDFRawStream(file).decode() as Buffer) as unknown as { numGlyphs: number; getGlyph(id: number): { path: { commands: unknown[] } } };
+      outlines[String(object.get(PDFName.of("FontName"))).replace(/^\/|-\d+$/g, "")] = Array.from({ length: face.numGlyphs - 1 }, (_, i) => {
+        try {
+          return face.getGlyph(i + 1).path.commands.length;
+        } catch {
+          return -1;
+        }
+      });
+    }
+    // The seven different characters of the note and the parts they are built of, each drawn.
+    expect(outlines.DroidSansFallback?.length).toBeGreaterThanOrEqual(7);
+    expect(outlines.DroidSansFallback.every((commands) => commands > 0)).toBe(true);
   });
 
   it("reads the fallback font only for text that needs it", async () => {
