@@ -1,4 +1,6 @@
-// The engine's document interface as the window replicas use it, on the module's raw bindings.
+// The engine's document interface as the window replicas use it, on the module's raw bindings:
+// documents, maps, lists, texts, counters and movable lists, version vectors, the undo manager
+// and the check of a container identifier.
 // Under Node, loading this file loads the module synchronously (kelm_wasm_bg.js beside it: one
 // file, compiled at once); a page builds the interface with createKelmApi on the module it
 // instantiated itself (ui/foundation/engineModule.ts).
@@ -47,7 +49,11 @@ class KelmContainer {
 }
 
 function childHandle(doc, id) {
-  return id.endsWith(':List') ? new KelmList(doc, id) : new KelmMap(doc, id);
+  if (id.endsWith(':List')) return new KelmList(doc, id);
+  if (id.endsWith(':Text')) return new KelmText(doc, id);
+  if (id.endsWith(':Counter')) return new KelmCounter(doc, id);
+  if (id.endsWith(':MovableList')) return new KelmMovableList(doc, id);
+  return new KelmMap(doc, id);
 }
 
 class KelmMap extends KelmContainer {
@@ -73,6 +79,76 @@ class KelmList extends KelmContainer {
   delete(index, length) {
     unwrap(this.doc.raw.containerDelete(this.id, index, length));
   }
+}
+
+// Text, positions and lengths in Unicode code points.
+class KelmText {
+  constructor(doc, id) {
+    this.doc = doc;
+    this.id = id;
+  }
+  insert(pos, text) {
+    unwrap(this.doc.raw.textInsert(this.id, pos, text));
+  }
+  delete(pos, length) {
+    unwrap(this.doc.raw.textDelete(this.id, pos, length));
+  }
+  toString() {
+    return unwrap(this.doc.raw.textToString(this.id));
+  }
+  get length() {
+    return unwrap(this.doc.raw.textLength(this.id));
+  }
+}
+
+class KelmCounter {
+  constructor(doc, id) {
+    this.doc = doc;
+    this.id = id;
+  }
+  increment(delta) {
+    unwrap(this.doc.raw.counterIncrement(this.id, delta));
+  }
+  decrement(delta) {
+    unwrap(this.doc.raw.counterIncrement(this.id, -delta));
+  }
+  get value() {
+    return unwrap(this.doc.raw.counterValue(this.id));
+  }
+}
+
+// A list whose items can be moved and set in place; items are plain values.
+class KelmMovableList {
+  constructor(doc, id) {
+    this.doc = doc;
+    this.id = id;
+  }
+  insert(index, value) {
+    unwrap(this.doc.raw.movableListInsert(this.id, index, JSON.stringify(value)));
+  }
+  set(index, value) {
+    unwrap(this.doc.raw.movableListSet(this.id, index, JSON.stringify(value)));
+  }
+  move(from, to) {
+    unwrap(this.doc.raw.movableListMove(this.id, from, to));
+  }
+  delete(index, length) {
+    unwrap(this.doc.raw.movableListDelete(this.id, index, length));
+  }
+  toArray() {
+    return JSON.parse(unwrap(this.doc.raw.movableListJson(this.id)));
+  }
+  get(index) {
+    return this.toArray()[index];
+  }
+  get length() {
+    return this.toArray().length;
+  }
+}
+
+// Whether the text names a container ("cid:root-name:Map", "cid:3@7:List", ...).
+function isValidContainerId(text) {
+  return typeof text === 'string' && raw.RawKelmDoc.isValidContainerId(text);
 }
 
 class KelmDoc {
@@ -112,6 +188,15 @@ class KelmDoc {
   }
   getList(name) {
     return new KelmList(this, unwrap(raw.RawKelmDoc.rootId(name, 'list')));
+  }
+  getText(name) {
+    return new KelmText(this, unwrap(raw.RawKelmDoc.rootId(name, 'text')));
+  }
+  getCounter(name) {
+    return new KelmCounter(this, unwrap(raw.RawKelmDoc.rootId(name, 'counter')));
+  }
+  getMovableList(name) {
+    return new KelmMovableList(this, unwrap(raw.RawKelmDoc.rootId(name, 'movableList')));
   }
   // The root containers with their identifiers, maps by key (kelm/doc/deep_value_with_ids.hpp
   // describes the form).
@@ -182,7 +267,7 @@ class UndoManager {
   }
 }
 
-return { KelmDoc, KelmList, KelmMap, UndoManager, VersionVector };
+return { KelmDoc, KelmList, KelmMap, KelmText, KelmCounter, KelmMovableList, UndoManager, VersionVector, isValidContainerId };
 }
 
 module.exports = { createKelmApi };

@@ -18,6 +18,30 @@ export declare class KelmList {
   insertContainer(index: number, kind: 'map' | 'list'): KelmMap | KelmList;
   delete(index: number, length: number): void;
 }
+export declare class KelmText {
+  readonly id: string;
+  readonly length: number;
+  insert(pos: number, text: string): void;
+  delete(pos: number, length: number): void;
+  toString(): string;
+}
+export declare class KelmCounter {
+  readonly id: string;
+  readonly value: number;
+  increment(delta: number): void;
+  decrement(delta: number): void;
+}
+export declare class KelmMovableList {
+  readonly id: string;
+  readonly length: number;
+  insert(index: number, value: unknown): void;
+  set(index: number, value: unknown): void;
+  move(from: number, to: number): void;
+  delete(index: number, length: number): void;
+  get(index: number): unknown;
+  toArray(): unknown[];
+}
+export declare function isValidContainerId(text: string): boolean;
 export declare class KelmDoc {
   constructor();
   import(bytes: Uint8Array): { pending: boolean };
@@ -30,10 +54,13 @@ export declare class KelmDoc {
   subscribeLocalUpdates(callback: (update: Uint8Array) => void): () => void;
   getMap(name: string): KelmMap;
   getList(name: string): KelmList;
+  getText(name: string): KelmText;
+  getCounter(name: string): KelmCounter;
+  getMovableList(name: string): KelmMovableList;
   // Maps as ["m", id, {key: node}] (keys in byte order), lists as ["l", id, [node]], plain lists and
   // maps as ["v", value]; roots by name.
   getDeepValueWithIds(): Record<string, unknown>;
-  editContainer(id: string): KelmMap | KelmList;
+  editContainer(id: string): KelmMap | KelmList | KelmText | KelmCounter | KelmMovableList;
   subscribe(callback: (event: { by: 'local' | 'import' | 'checkout'; origin: string }) => void): () => void;
   free(): void;
 }

@@ -180,10 +180,57 @@ class WasmDoc {
   const KelmDoc& doc() const { return doc_; }
 
   // Nested containers, addressed by their identifier text (rootId gives a root's).
+  // kind: "map", "list", "text", "counter" or "movableList".
   static val root_id(const std::string& name, const std::string& kind) {
     if (!is_valid_root_name(name)) return failed("Invalid root name: " + name);
-    return ok(val(to_string(ContainerID::root(name, kind == "list" ? ContainerType::list() : ContainerType::map()))));
+    auto type = parse_container_type(kind);
+    if (!type || *type == ContainerType::tree()) return failed("Invalid container kind: " + kind);
+    return ok(val(to_string(ContainerID::root(name, *type))));
   }
+
+  // Text containers, positions in Unicode code points.
+  val text_insert(const std::string& id_text, double pos, const std::string& text) {
+    return edit_as<TextHandler>(id_text, [&](TextHandler& h) { return h.insert(nullptr, index_of(pos), text); });
+  }
+  val text_delete(const std::string& id_text, double pos, double length) {
+    return edit_as<TextHandler>(id_text, [&](TextHandler& h) { return h.delete_range(nullptr, index_of(pos), index_of(length)); });
+  }
+  val text_to_string(const std::string& id_text) const {
+    return read_as<TextHandler>(id_text, [](const TextHandler& h) { return val(h.to_string()); });
+  }
+  val text_length(const std::string& id_text) const {
+    return read_as<TextHandler>(id_text, [](const TextHandler& h) { return val(static_cast<double>(h.len_unicode())); });
+  }
+
+  val counter_increment(const std::string& id_text, double delta) {
+    return edit_as<CounterHandler>(id_text, [&](CounterHandler& h) { return h.increment(nullptr, delta); });
+  }
+  val counter_value(const std::string& id_text) const {
+    return read_as<CounterHandler>(id_text, [](const CounterHandler& h) { return val(h.value()); });
+  }
+
+  // Movable lists: plain values as JSON text, as the map and list operations take them.
+  val movable_list_insert(const std::string& id_text, double pos, const std::string& value_json) {
+    auto value = parse_value(value_json);
+    if (!value) return failed(value.error());
+    return edit_as<MovableListHandler>(id_text, [&](MovableListHandler& h) { return h.insert(nullptr, index_of(pos), *value); });
+  }
+  val movable_list_set(const std::string& id_text, double pos, const std::string& value_json) {
+    auto value = parse_value(value_json);
+    if (!value) return failed(value.error());
+    return edit_as<MovableListHandler>(id_text, [&](MovableListHandler& h) { return h.set(nullptr, index_of(pos), *value); });
+  }
+  val movable_list_move(const std::string& id_text, double from, double to) {
+    return edit_as<MovableListHandler>(id_text, [&](MovableListHandler& h) { return h.mov(nullptr, index_of(from), index_of(to)); });
+  }
+  val movable_list_delete(const std::string& id_text, double pos, double length) {
+    return edit_as<MovableListHandler>(id_text, [&](MovableListHandler& h) { return h.delete_range(nullptr, index_of(pos), index_of(length)); });
+  }
+  val movable_list_json(const std::string& id_text) const {
+    return read_as<MovableListHandler>(id_text, [](const MovableListHandler& h) { return val(to_json_text(h.get_deep_value())); });
+  }
+
+  static bool is_valid_container_id(const std::string& id_text) { return parse_container_id(id_text).has_value(); }
 
   val container_set(const std::string& id_text, const val& key, const std::string& value_json) {
     auto value = parse_value(value_json);
@@ -304,6 +351,33 @@ class WasmDoc {
     return ok(val::undefined());
   }
 
+  // A position or length from JavaScript: negative ones count as 0.
+  static std::uint64_t index_of(double n) { return n > 0 ? static_cast<std::uint64_t>(n) : 0; }
+
+  // Runs edit on the handler of type H of the container named by id_text (refused for another
+  // kind); its ops join the document's pending transaction.
+  template <class H, class Edit>
+  val edit_as(const std::string& id_text, Edit edit) {
+    auto id = parse_container_id(id_text);
+    if (!id) return failed("Invalid container id: " + id_text);
+    Handler h = handler_for(doc_.core(), *id);
+    const auto* found = std::get_if<H>(&h.variant());
+    if (!found) return failed(KelmError::arg_err("Not a container of this kind: " + id_text).to_string());
+    H handler = *found;
+    base::Result<void, KelmError> done = edit(handler);
+    if (!done) return failed(done.error().to_string());
+    return ok(val::undefined());
+  }
+  template <class H, class Read>
+  val read_as(const std::string& id_text, Read read) const {
+    auto id = parse_container_id(id_text);
+    if (!id) return failed("Invalid container id: " + id_text);
+    Handler h = handler_for(doc_.core(), *id);
+    const auto* handler = std::get_if<H>(&h.variant());
+    if (!handler) return failed(KelmError::arg_err("Not a container of this kind: " + id_text).to_string());
+    return ok(read(*handler));
+  }
+
   // The edits since the last commit wait in the document's pending transaction.
   void commit_pending(const std::string& origin) {
     CommitOptions options;
@@ -394,7 +468,19 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
       .function("containerDelete", &WasmDoc::container_delete)
       .function("containerGetJson", &WasmDoc::container_get_json)
       .function("deepValueWithIdsJson", &WasmDoc::deep_value_with_ids_json)
-      .function("subscribeEvents", &WasmDoc::subscribe_events);
+      .function("subscribeEvents", &WasmDoc::subscribe_events)
+      .function("textInsert", &WasmDoc::text_insert)
+      .function("textDelete", &WasmDoc::text_delete)
+      .function("textToString", &WasmDoc::text_to_string)
+      .function("textLength", &WasmDoc::text_length)
+      .function("counterIncrement", &WasmDoc::counter_increment)
+      .function("counterValue", &WasmDoc::counter_value)
+      .function("movableListInsert", &WasmDoc::movable_list_insert)
+      .function("movableListSet", &WasmDoc::movable_list_set)
+      .function("movableListMove", &WasmDoc::movable_list_move)
+      .function("movableListDelete", &WasmDoc::movable_list_delete)
+      .function("movableListJson", &WasmDoc::movable_list_json)
+      .class_function("isValidContainerId", &WasmDoc::is_valid_container_id);
   emscripten::class_<kelm::WasmUndo>("RawUndoManager")
       .constructor<const WasmDoc&, double, double, emscripten::val, emscripten::val, emscripten::val>()
       .function("undo", &kelm::WasmUndo::undo)

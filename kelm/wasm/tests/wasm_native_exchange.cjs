@@ -1,5 +1,6 @@
 // The WebAssembly engine against the native one (kelmtool): snapshots and updates made by either
-// import into the other with equal values; version vectors and the replica operations.
+// import into the other with equal values; version vectors and the replica operations; text,
+// counter and movable-list containers edited here and read back by the native engine.
 // Usage: node --no-experimental-fetch wasm_native_exchange.cjs KELM_API_CJS KELMTOOL
 'use strict';
 const assert = require('assert');
@@ -9,7 +10,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 
 const [apiPath, kelmtool] = process.argv.slice(2);
-const { KelmDoc, VersionVector } = require(path.resolve(apiPath));
+const { KelmDoc, VersionVector, isValidContainerId } = require(path.resolve(apiPath));
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'kelm-wasm-'));
 const file = (name) => path.join(tmp, name);
 const native = (...args) => execFileSync(kelmtool, args, { encoding: 'utf8' });
@@ -97,6 +98,44 @@ try {
   fs.writeFileSync(file('cleared.kelm'), doc.export({ mode: 'snapshot' }));
   assert.deepStrictEqual(nativeValue(file('cleared.kelm')).settings, {});
   assert.throws(() => doc.deleteRootContainer('not a container'));
+
+  // Text, counter and movable list: edited here, merged with a concurrent peer, read natively.
+  const a = new KelmDoc();
+  const notes = a.getText('notes');
+  notes.insert(0, 'Свет на сцене');
+  notes.insert(4, ' 灯光');
+  a.getCounter('gos').increment(3);
+  const order = a.getMovableList('order');
+  ['LX 1', 'SQ 2', 'LX 3'].forEach((cue, i) => order.insert(i, cue));
+  a.commit();
+  const b = new KelmDoc();
+  b.import(a.export({ mode: 'snapshot' }));
+  b.getText('notes').delete(0, 5);
+  b.getCounter('gos').decrement(1);
+  b.getMovableList('order').move(2, 0);
+  b.commit();
+  notes.insert(notes.length, '!');
+  a.getCounter('gos').increment(2);
+  order.set(1, 'SQ 2A');
+  a.commit();
+  a.import(b.export({ mode: 'update', from: a.version() }));
+  b.import(a.export({ mode: 'update', from: b.version() }));
+  const merged = { notes: '灯光 на сцене!', gos: 4, order: ['LX 3', 'LX 1', 'SQ 2A'] };
+  for (const peer of [a, b]) {
+    assert.deepStrictEqual(peer.toJSON(), merged);
+    assert.strictEqual(peer.getText('notes').toString(), merged.notes);
+    assert.strictEqual(peer.getText('notes').length, [...merged.notes].length);
+    assert.strictEqual(peer.getCounter('gos').value, 4);
+    assert.deepStrictEqual(peer.getMovableList('order').toArray(), merged.order);
+  }
+  fs.writeFileSync(file('kinds.kelm'), a.export({ mode: 'snapshot' }));
+  assert.deepStrictEqual(nativeValue(file('kinds.kelm')), merged);
+  // Each handle edits its own kind only; positions past the end are refused with the engine's text.
+  assert.strictEqual(a.editContainer('cid:root-notes:Text').toString(), merged.notes);
+  assert.strictEqual(a.raw.textInsert('cid:root-gos:Counter', 0, 'x').ok, false);
+  assert.throws(() => notes.insert(100, 'x'), /Index out of bound|out of bound/i);
+  assert.throws(() => order.move(0, 9));
+  assert.deepStrictEqual(['cid:root-notes:Text', 'cid:3@7:MovableList', 'cid:root-x:Nope', 'notes'].map(isValidContainerId), [true, true, false, false]);
   console.log('kelm wasm and native exchange: ok');
 } catch (e) {
   // The module's own handler would print its whole one-line source with the error.

@@ -248,8 +248,8 @@ describe("text in every script", () => {
     const outlines: Record<string, number[]> = {};
     for (const [, object] of out.context.enumerateIndirectObjects()) {
       if (!(object instanceof PDFDict) || object.get(PDFName.of("Type"))?.toString() !== "/FontDescriptor") continue;
-      const file = object.lookup(PDFName.of("FontFile2"), PDFRawStream);
-      const face = fontkit.create(decodePDFRawStream(file).decode() as Buffer) as unknown as { numGlyphs: number; getGlyph(id: number): { path: { commands: unknown[] } } };
+      const file = object.lookup(PDFName.of("FontFile2")) as PDFRawStream;
+      const face = (fontkit.create as unknown as (bytes: Uint8Array) => unknown)(decodePDFRawStream(file).decode()) as unknown as { numGlyphs: number; getGlyph(id: number): { path: { commands: unknown[] } } };
       outlines[String(object.get(PDFName.of("FontName"))).replace(/^\/|-\d+$/g, "")] = Array.from({ length: face.numGlyphs - 1 }, (_, i) => {
         try {
           return face.getGlyph(i + 1).path.commands.length;
