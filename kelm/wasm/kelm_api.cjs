@@ -1,6 +1,6 @@
 // The engine's document interface as the window replicas use it, on the module's raw bindings:
-// documents, maps, lists, texts, counters and movable lists, version vectors, the undo manager
-// and the check of a container identifier.
+// documents, maps, lists, texts, counters, movable lists and trees, version vectors, frontiers
+// bytes, the undo manager and the check of a container identifier.
 // Under Node, loading this file loads the module synchronously (kelm_wasm_bg.js beside it: one
 // file, compiled at once); a page builds the interface with createKelmApi on the module it
 // instantiated itself (ui/foundation/engineModule.ts).
@@ -53,6 +53,7 @@ function childHandle(doc, id) {
   if (id.endsWith(':Text')) return new KelmText(doc, id);
   if (id.endsWith(':Counter')) return new KelmCounter(doc, id);
   if (id.endsWith(':MovableList')) return new KelmMovableList(doc, id);
+  if (id.endsWith(':Tree')) return new KelmTree(doc, id);
   return new KelmMap(doc, id);
 }
 
@@ -146,6 +147,71 @@ class KelmMovableList {
   }
 }
 
+// A movable tree of nodes, each with a data map; nodes are named by their id text ("3@12").
+class KelmTree {
+  constructor(doc, id) {
+    this.doc = doc;
+    this.id = id;
+  }
+  // A new node under parent (a node, or the root when absent), at index among its children
+  // (the end when absent).
+  createNode(parent, index) {
+    const parentId = parent ? parent.id : '';
+    const at = index ?? unwrap(this.doc.raw.treeChildren(this.id, parentId)).length;
+    return new KelmTreeNode(this, unwrap(this.doc.raw.treeCreate(this.id, parentId, at)));
+  }
+  move(node, parent, index) {
+    const parentId = parent ? parent.id : '';
+    const at = index ?? unwrap(this.doc.raw.treeChildren(this.id, parentId)).filter((id) => id !== node.id).length;
+    unwrap(this.doc.raw.treeMove(this.id, node.id, parentId, at));
+  }
+  delete(node) {
+    unwrap(this.doc.raw.treeDelete(this.id, node.id));
+  }
+  // The root's children.
+  roots() {
+    return unwrap(this.doc.raw.treeChildren(this.id, '')).map((id) => new KelmTreeNode(this, id));
+  }
+  getNodeByID(id) {
+    return new KelmTreeNode(this, id);
+  }
+  toJSON() {
+    return JSON.parse(unwrap(this.doc.raw.treeJson(this.id)));
+  }
+}
+
+class KelmTreeNode {
+  constructor(tree, id) {
+    this.tree = tree;
+    this.id = id;
+  }
+  get data() {
+    return new KelmMap(this.tree.doc, unwrap(this.tree.doc.raw.treeMetaId(this.tree.id, this.id)));
+  }
+  createNode(index) {
+    return this.tree.createNode(this, index);
+  }
+  move(parent, index) {
+    this.tree.move(this, parent, index);
+  }
+  // The parent node, undefined under the root, null when deleted.
+  parent() {
+    const parent = unwrap(this.tree.doc.raw.treeParent(this.tree.id, this.id));
+    return parent === null ? null : parent === '' ? undefined : new KelmTreeNode(this.tree, parent);
+  }
+  children() {
+    return unwrap(this.tree.doc.raw.treeChildren(this.tree.id, this.id)).map((id) => new KelmTreeNode(this.tree, id));
+  }
+}
+
+// Frontiers ([{peer, counter}], peers as decimal text) to and from the engine's bytes.
+function encodeFrontiers(frontiers) {
+  return unwrap(raw.encodeFrontiers(JSON.stringify(frontiers.map(({ peer, counter }) => ({ peer: String(peer), counter })))));
+}
+function decodeFrontiers(bytes) {
+  return JSON.parse(unwrap(raw.decodeFrontiers(bytes)));
+}
+
 // Whether the text names a container ("cid:root-name:Map", "cid:3@7:List", ...).
 function isValidContainerId(text) {
   return typeof text === 'string' && raw.RawKelmDoc.isValidContainerId(text);
@@ -197,6 +263,9 @@ class KelmDoc {
   }
   getMovableList(name) {
     return new KelmMovableList(this, unwrap(raw.RawKelmDoc.rootId(name, 'movableList')));
+  }
+  getTree(name) {
+    return new KelmTree(this, unwrap(raw.RawKelmDoc.rootId(name, 'tree')));
   }
   // The root containers with their identifiers, maps by key (kelm/doc/deep_value_with_ids.hpp
   // describes the form).
@@ -267,7 +336,10 @@ class UndoManager {
   }
 }
 
-return { KelmDoc, KelmList, KelmMap, KelmText, KelmCounter, KelmMovableList, UndoManager, VersionVector, isValidContainerId };
+return {
+  KelmDoc, KelmList, KelmMap, KelmText, KelmCounter, KelmMovableList, KelmTree, KelmTreeNode, UndoManager, VersionVector,
+  isValidContainerId, encodeFrontiers, decodeFrontiers, KELM_VERSION: () => raw.KELM_VERSION(),
+};
 }
 
 module.exports = { createKelmApi };

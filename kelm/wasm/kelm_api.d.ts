@@ -41,7 +41,28 @@ export declare class KelmMovableList {
   get(index: number): unknown;
   toArray(): unknown[];
 }
+export declare class KelmTree {
+  readonly id: string;
+  createNode(parent?: KelmTreeNode, index?: number): KelmTreeNode;
+  move(node: KelmTreeNode, parent?: KelmTreeNode, index?: number): void;
+  delete(node: KelmTreeNode): void;
+  roots(): KelmTreeNode[];
+  getNodeByID(id: string): KelmTreeNode;
+  toJSON(): unknown;
+}
+export declare class KelmTreeNode {
+  readonly id: string;
+  readonly data: KelmMap;
+  createNode(index?: number): KelmTreeNode;
+  move(parent?: KelmTreeNode, index?: number): void;
+  parent(): KelmTreeNode | undefined | null;
+  children(): KelmTreeNode[];
+}
 export declare function isValidContainerId(text: string): boolean;
+// The engine's version, the program's.
+export declare function KELM_VERSION(): string;
+export declare function encodeFrontiers(frontiers: { peer: string | number; counter: number }[]): Uint8Array;
+export declare function decodeFrontiers(bytes: Uint8Array): { peer: string; counter: number }[];
 export declare class KelmDoc {
   constructor();
   import(bytes: Uint8Array): { pending: boolean };
@@ -57,10 +78,11 @@ export declare class KelmDoc {
   getText(name: string): KelmText;
   getCounter(name: string): KelmCounter;
   getMovableList(name: string): KelmMovableList;
+  getTree(name: string): KelmTree;
   // Maps as ["m", id, {key: node}] (keys in byte order), lists as ["l", id, [node]], plain lists and
   // maps as ["v", value]; roots by name.
   getDeepValueWithIds(): Record<string, unknown>;
-  editContainer(id: string): KelmMap | KelmList | KelmText | KelmCounter | KelmMovableList;
+  editContainer(id: string): KelmMap | KelmList | KelmText | KelmCounter | KelmMovableList | KelmTree;
   subscribe(callback: (event: { by: 'local' | 'import' | 'checkout'; origin: string }) => void): () => void;
   free(): void;
 }

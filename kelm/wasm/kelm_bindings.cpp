@@ -5,6 +5,8 @@
 #include <emscripten/val.h>
 
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <charconv>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -15,7 +17,9 @@
 #include "kelm/core/random_peer.hpp"
 #include "kelm/doc/deep_value_with_ids.hpp"
 #include "kelm/doc/kelm_doc.hpp"
+#include "kelm/handler/tree_handler.hpp"
 #include "kelm/undo/undo_manager.hpp"
+#include "kelm/version/frontiers.hpp"
 #include "kelm/json/value_json.hpp"
 #include "kelm/wasm/js_bytes.hpp"
 
@@ -180,11 +184,11 @@ class WasmDoc {
   const KelmDoc& doc() const { return doc_; }
 
   // Nested containers, addressed by their identifier text (rootId gives a root's).
-  // kind: "map", "list", "text", "counter" or "movableList".
+  // kind: "map", "list", "text", "counter", "movableList" or "tree".
   static val root_id(const std::string& name, const std::string& kind) {
     if (!is_valid_root_name(name)) return failed("Invalid root name: " + name);
     auto type = parse_container_type(kind);
-    if (!type || *type == ContainerType::tree()) return failed("Invalid container kind: " + kind);
+    if (!type) return failed("Invalid container kind: " + kind);
     return ok(val(to_string(ContainerID::root(name, *type))));
   }
 
@@ -228,6 +232,68 @@ class WasmDoc {
   }
   val movable_list_json(const std::string& id_text) const {
     return read_as<MovableListHandler>(id_text, [](const MovableListHandler& h) { return val(to_json_text(h.get_deep_value())); });
+  }
+
+  // Trees: nodes by their id text ("3@12"); an empty parent text is the tree's root.
+  val tree_create(const std::string& id_text, const std::string& parent_text, double index) {
+    auto parent = tree_parent_of(parent_text);
+    if (!parent) return failed(parent.error());
+    std::string node;
+    val done = edit_as<TreeHandler>(id_text, [&](TreeHandler& h) -> base::Result<void, KelmError> {
+      WF_TRY(TreeID created, h.create(nullptr, *parent, index_of(index)));
+      node = to_string(created);
+      return {};
+    });
+    if (!done["ok"].as<bool>()) return done;
+    return ok(val(node));
+  }
+  val tree_move(const std::string& id_text, const std::string& target_text, const std::string& parent_text, double index) {
+    auto target = tree_node_of(target_text);
+    if (!target) return failed(target.error());
+    auto parent = tree_parent_of(parent_text);
+    if (!parent) return failed(parent.error());
+    return edit_as<TreeHandler>(id_text, [&](TreeHandler& h) { return h.move_to(nullptr, *target, *parent, index_of(index)); });
+  }
+  val tree_delete(const std::string& id_text, const std::string& target_text) {
+    auto target = tree_node_of(target_text);
+    if (!target) return failed(target.error());
+    return edit_as<TreeHandler>(id_text, [&](TreeHandler& h) { return h.delete_node(nullptr, *target); });
+  }
+  // The live children of a node (of the root for an empty text), in order.
+  val tree_children(const std::string& id_text, const std::string& parent_text) const {
+    auto parent = tree_parent_of(parent_text);
+    if (!parent) return failed(parent.error());
+    return read_as<TreeHandler>(id_text, [&](const TreeHandler& h) {
+      val out = val::array();
+      for (TreeID child : h.children(*parent)) out.call<void>("push", val(to_string(child)));
+      return out;
+    });
+  }
+  // A node's parent: its id text, "" for the root, null for a deleted or unknown node.
+  val tree_parent(const std::string& id_text, const std::string& target_text) const {
+    auto target = tree_node_of(target_text);
+    if (!target) return failed(target.error());
+    return read_as<TreeHandler>(id_text, [&](const TreeHandler& h) {
+      std::optional<TreeParentId> parent = h.node_parent(*target);
+      if (!parent || (!parent->is_node() && parent->kind() != TreeParentId::Kind::Root)) return val::null();
+      return val(parent->is_node() ? to_string(parent->id()) : std::string());
+    });
+  }
+  // The identifier of a node's data map, which the map operations edit.
+  val tree_meta_id(const std::string& id_text, const std::string& target_text) const {
+    auto target = tree_node_of(target_text);
+    if (!target) return failed(target.error());
+    auto id = parse_container_id(id_text);
+    if (!id) return failed("Invalid container id: " + id_text);
+    Handler h = handler_for(doc_.core(), *id);
+    const auto* tree = std::get_if<TreeHandler>(&h.variant());
+    if (!tree) return failed(KelmError::arg_err("Not a container of this kind: " + id_text).to_string());
+    auto meta = tree->get_meta(*target);
+    if (!meta) return failed(meta.error().to_string());
+    return ok(val(to_string(handler_container_id(Handler(*meta)))));
+  }
+  val tree_json(const std::string& id_text) const {
+    return read_as<TreeHandler>(id_text, [](const TreeHandler& h) { return val(to_json_text(h.get_deep_value())); });
   }
 
   static bool is_valid_container_id(const std::string& id_text) { return parse_container_id(id_text).has_value(); }
@@ -351,6 +417,17 @@ class WasmDoc {
     return ok(val::undefined());
   }
 
+  static base::Result<TreeID, std::string> tree_node_of(const std::string& text) {
+    auto id = parse_id_text(text);
+    if (!id) return base::Err("Invalid tree node id: " + text);
+    return TreeID{id->peer, id->counter};
+  }
+  static base::Result<TreeParentId, std::string> tree_parent_of(const std::string& text) {
+    if (text.empty()) return TreeParentId::root();
+    WF_TRY(TreeID node, tree_node_of(text));
+    return TreeParentId::node(node);
+  }
+
   // A position or length from JavaScript: negative ones count as 0.
   static std::uint64_t index_of(double n) { return n > 0 ? static_cast<std::uint64_t>(n) : 0; }
 
@@ -445,6 +522,35 @@ val vv_compare(const val& a, const val& b) {
   return ok(val(*order == VersionOrder::Less ? -1 : *order == VersionOrder::Equal ? 0 : 1));
 }
 
+// Frontiers as JSON text [{"peer": "12", "counter": 3}, ...] (peers as decimal text: they pass
+// 2^53) to and from the engine's bytes.
+val encode_frontiers(const std::string& json) {
+  boost::system::error_code ec;
+  const boost::json::value parsed = boost::json::parse(json, ec);
+  if (ec || !parsed.is_array()) return failed("Frontiers must be a list of {peer, counter}");
+  std::vector<ID> ids;
+  for (const auto& item : parsed.get_array()) {
+    const auto* object = item.if_object();
+    const auto* peer = object ? object->if_contains("peer") : nullptr;
+    const auto* counter = object ? object->if_contains("counter") : nullptr;
+    if (!peer || !peer->is_string() || !counter || !counter->is_number()) return failed("Frontiers must be a list of {peer, counter}");
+    std::uint64_t peer_id = 0;
+    const std::string text(peer->get_string());
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), peer_id);
+    if (error != std::errc() || end != text.data() + text.size()) return failed("Invalid peer id: " + text);
+    ids.push_back(ID{peer_id, static_cast<Counter>(counter->to_number<double>())});
+  }
+  return ok(to_js_bytes(Frontiers::from_ids(ids).encode()));
+}
+
+val decode_frontiers(const val& bytes) {
+  auto frontiers = Frontiers::decode(from_js_bytes(bytes));
+  if (!frontiers) return failed(frontiers.error().to_string());
+  boost::json::array out;
+  for (ID id : frontiers->to_sorted_ids()) out.push_back(boost::json::object{{"peer", std::to_string(id.peer)}, {"counter", id.counter}});
+  return ok(val(boost::json::serialize(out)));
+}
+
 }  // namespace
 }  // namespace kelm
 
@@ -480,7 +586,18 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
       .function("movableListMove", &WasmDoc::movable_list_move)
       .function("movableListDelete", &WasmDoc::movable_list_delete)
       .function("movableListJson", &WasmDoc::movable_list_json)
+      .function("treeCreate", &WasmDoc::tree_create)
+      .function("treeMove", &WasmDoc::tree_move)
+      .function("treeDelete", &WasmDoc::tree_delete)
+      .function("treeChildren", &WasmDoc::tree_children)
+      .function("treeParent", &WasmDoc::tree_parent)
+      .function("treeMetaId", &WasmDoc::tree_meta_id)
+      .function("treeJson", &WasmDoc::tree_json)
       .class_function("isValidContainerId", &WasmDoc::is_valid_container_id);
+  // The engine is built and versioned with the program.
+  emscripten::function("KELM_VERSION", +[]() { return std::string(KELM_VERSION_TEXT); });
+  emscripten::function("encodeFrontiers", &kelm::encode_frontiers);
+  emscripten::function("decodeFrontiers", &kelm::decode_frontiers);
   emscripten::class_<kelm::WasmUndo>("RawUndoManager")
       .constructor<const WasmDoc&, double, double, emscripten::val, emscripten::val, emscripten::val>()
       .function("undo", &kelm::WasmUndo::undo)

@@ -1,6 +1,7 @@
 // The WebAssembly engine against the native one (kelmtool): snapshots and updates made by either
 // import into the other with equal values; version vectors and the replica operations; text,
-// counter and movable-list containers edited here and read back by the native engine.
+// counter, movable-list and tree containers edited here and read back by the native engine;
+// frontiers to and from the engine's bytes.
 // Usage: node --no-experimental-fetch wasm_native_exchange.cjs KELM_API_CJS KELMTOOL
 'use strict';
 const assert = require('assert');
@@ -10,7 +11,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 
 const [apiPath, kelmtool] = process.argv.slice(2);
-const { KelmDoc, VersionVector, isValidContainerId } = require(path.resolve(apiPath));
+const { KelmDoc, VersionVector, isValidContainerId, encodeFrontiers, decodeFrontiers, KELM_VERSION } = require(path.resolve(apiPath));
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'kelm-wasm-'));
 const file = (name) => path.join(tmp, name);
 const native = (...args) => execFileSync(kelmtool, args, { encoding: 'utf8' });
@@ -135,6 +136,41 @@ try {
   assert.strictEqual(a.raw.textInsert('cid:root-gos:Counter', 0, 'x').ok, false);
   assert.throws(() => notes.insert(100, 'x'), /Index out of bound|out of bound/i);
   assert.throws(() => order.move(0, 9));
+  // A tree: nodes created, moved and deleted, with data; a peer sees the same structure.
+  const t = new KelmDoc();
+  const tree = t.getTree('acts');
+  const act1 = tree.createNode();
+  const act2 = tree.createNode();
+  const scene = act1.createNode();
+  scene.data.set('title', 'Сцена 1');
+  act2.data.set('title', 'Act 2');
+  scene.move(act2);
+  const stray = tree.createNode(undefined, 0);
+  tree.delete(stray);
+  t.commit();
+  assert.deepStrictEqual(tree.roots().map((n) => n.id), [act1.id, act2.id]);
+  assert.deepStrictEqual(act2.children().map((n) => n.id), [scene.id]);
+  assert.strictEqual(scene.parent().id, act2.id);
+  assert.strictEqual(act1.parent(), undefined);
+  assert.strictEqual(stray.parent(), null);
+  const u = new KelmDoc();
+  u.import(t.export({ mode: 'snapshot' }));
+  assert.deepStrictEqual(u.toJSON(), t.toJSON());
+  assert.strictEqual(u.getTree('acts').getNodeByID(scene.id).data.get('title'), 'Сцена 1');
+  fs.writeFileSync(file('tree.kelm'), t.export({ mode: 'snapshot' }));
+  assert.deepStrictEqual(nativeValue(file('tree.kelm')), t.toJSON());
+  assert.throws(() => tree.move(act2, scene), /cycle|Cycle/);
+
+  assert.match(KELM_VERSION(), /^\d+\.\d+\.\d+$/);
+  assert.strictEqual(KELM_VERSION(), JSON.parse(fs.readFileSync(path.join(__dirname, '../../../ui/package.json'), 'utf8')).version);
+
+  // Frontiers: the engine's bytes back to the same heads, peers beyond 2^53 included.
+  const heads = [{ peer: '18446744073709551615', counter: 4 }, { peer: '7', counter: 0 }];
+  assert.deepStrictEqual(decodeFrontiers(encodeFrontiers(heads)), [...heads].reverse());
+  assert.deepStrictEqual(decodeFrontiers(encodeFrontiers([])), []);
+  assert.throws(() => decodeFrontiers(new Uint8Array([9, 9])), /Decode Frontiers error/);
+  assert.throws(() => encodeFrontiers([{ peer: 'x', counter: 1 }]), /Invalid peer id/);
+
   assert.deepStrictEqual(['cid:root-notes:Text', 'cid:3@7:MovableList', 'cid:root-x:Nope', 'notes'].map(isValidContainerId), [true, true, false, false]);
   console.log('kelm wasm and native exchange: ok');
 } catch (e) {
