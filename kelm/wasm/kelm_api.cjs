@@ -1,6 +1,7 @@
 // The engine's document interface as the window replicas use it, on the module's raw bindings:
 // documents, maps, lists, texts, counters, movable lists and trees, version vectors, frontiers
-// bytes, the undo manager and the check of a container identifier.
+// bytes, the undo manager, the check of a container identifier, and the peers' ephemeral state
+// (EphemeralStoreWasm, AwarenessWasm), which lives beside the documents, not in them.
 // Under Node, loading this file loads the module synchronously (kelm_wasm_bg.js beside it: one
 // file, compiled at once); a page builds the interface with createKelmApi on the module it
 // instantiated itself (ui/foundation/engineModule.ts).
@@ -212,6 +213,163 @@ function decodeFrontiers(bytes) {
   return JSON.parse(unwrap(raw.decodeFrontiers(bytes)));
 }
 
+// Ephemeral state shared between peers beside a document (a cursor, a user's presence): values
+// by key, each stamped with the time it was set; the newer stamp wins, and a value not renewed
+// within `timeout` milliseconds is dropped by removeOutdated(). Updates are the JSON text of
+// [key, value, deleted, stamp] entries as UTF-8 bytes.
+const utf8 = { encode: (text) => new TextEncoder().encode(text), decode: (bytes) => new TextDecoder('utf-8', { fatal: true }).decode(bytes) };
+function listeners() {
+  const set = new Set();
+  return { add: (f) => (set.add(f), () => set.delete(f)), emit: (value) => [...set].forEach((f) => f(value)) };
+}
+
+class EphemeralStoreWasm {
+  constructor(timeout = 30000, now = () => Date.now()) {
+    this.timeout = timeout;
+    this.now = now;
+    this.states = new Map();
+    this.events = listeners();
+    this.localUpdates = listeners();
+  }
+  set(key, value) {
+    this.setEntry(key, { value, deleted: false });
+  }
+  delete(key) {
+    this.setEntry(key, { value: null, deleted: true });
+  }
+  get(key) {
+    const entry = this.states.get(key);
+    return entry && !entry.deleted ? entry.value : undefined;
+  }
+  getAllStates() {
+    return Object.fromEntries([...this.states].filter(([, e]) => !e.deleted).map(([k, e]) => [k, e.value]));
+  }
+  keys() {
+    return [...this.states].filter(([, e]) => !e.deleted).map(([k]) => k);
+  }
+  encode(key) {
+    return this.encodeKeys([key]);
+  }
+  encodeAll() {
+    return this.encodeKeys([...this.states.keys()]);
+  }
+  // Takes the entries newer than what is held; answers and reports {added, updated, removed}.
+  apply(bytes) {
+    let entries;
+    try {
+      entries = JSON.parse(utf8.decode(bytes));
+      if (!Array.isArray(entries) || !entries.every((e) => Array.isArray(e) && e.length === 4 && typeof e[0] === 'string' && typeof e[2] === 'boolean' && typeof e[3] === 'number')) throw new Error();
+    } catch {
+      throw new Error('Invalid ephemeral store update');
+    }
+    const change = { by: 'import', added: [], updated: [], removed: [] };
+    for (const [key, value, deleted, stamp] of entries) {
+      const held = this.states.get(key);
+      if (held && held.stamp >= stamp) continue;
+      const kind = deleted ? (held && !held.deleted ? 'removed' : null) : held && !held.deleted ? 'updated' : 'added';
+      this.states.set(key, { value, deleted, stamp });
+      if (kind) change[kind].push(key);
+    }
+    if (change.added.length + change.updated.length + change.removed.length) this.events.emit(change);
+    return change;
+  }
+  removeOutdated() {
+    const limit = this.now() - this.timeout;
+    const removed = [...this.states].filter(([, e]) => e.stamp < limit).map(([k]) => k);
+    for (const key of removed) this.states.delete(key);
+    if (removed.length) this.events.emit({ by: 'timeout', added: [], updated: [], removed });
+    return removed;
+  }
+  // callback({by: "local" | "import" | "timeout", added, updated, removed}).
+  subscribe(callback) {
+    return this.events.add(callback);
+  }
+  // callback(bytes) after every local change, to send to the other peers.
+  subscribeLocalUpdates(callback) {
+    return this.localUpdates.add(callback);
+  }
+  setEntry(key, { value, deleted }) {
+    const held = this.states.get(key);
+    // A stamp after the held one even within one millisecond.
+    const stamp = Math.max(this.now(), held ? held.stamp + 1 : 0);
+    this.states.set(key, { value: value ?? null, deleted, stamp });
+    const kind = deleted ? 'removed' : held && !held.deleted ? 'updated' : 'added';
+    this.events.emit({ by: 'local', added: kind === 'added' ? [key] : [], updated: kind === 'updated' ? [key] : [], removed: kind === 'removed' ? [key] : [] });
+    this.localUpdates.emit(this.encode(key));
+  }
+  encodeKeys(keys) {
+    return utf8.encode(JSON.stringify(keys.filter((k) => this.states.has(k)).map((k) => {
+      const e = this.states.get(k);
+      return [k, e.value, e.deleted, e.stamp];
+    })));
+  }
+}
+
+// Every peer's own state (presence), by peer id: a peer's newer state (a higher clock) replaces
+// its older one; a peer not heard from within `timeout` milliseconds is dropped by
+// removeOutdated(). Updates are the JSON text of [peer, state, clock] entries as UTF-8 bytes.
+class AwarenessWasm {
+  constructor(peer, timeout = 30000, now = () => Date.now()) {
+    this.self = String(peer);
+    this.timeout = timeout;
+    this.now = now;
+    this.states = new Map();
+  }
+  peer() {
+    return this.self;
+  }
+  setLocalState(state) {
+    const held = this.states.get(this.self);
+    this.states.set(this.self, { state, clock: held ? held.clock + 1 : 1, seen: this.now() });
+  }
+  getLocalState() {
+    return this.states.get(this.self)?.state;
+  }
+  getAllStates() {
+    return Object.fromEntries([...this.states].map(([peer, e]) => [peer, e.state]));
+  }
+  peers() {
+    return [...this.states.keys()];
+  }
+  get length() {
+    return this.states.size;
+  }
+  isEmpty() {
+    return this.states.size === 0;
+  }
+  encode(peers) {
+    return utf8.encode(JSON.stringify(peers.map(String).filter((p) => this.states.has(p)).map((p) => [p, this.states.get(p).state, this.states.get(p).clock])));
+  }
+  encodeAll() {
+    return this.encode(this.peers());
+  }
+  // Answers {updated, added}: the peers whose state changed and the peers first heard of.
+  apply(bytes) {
+    let entries;
+    try {
+      entries = JSON.parse(utf8.decode(bytes));
+      if (!Array.isArray(entries) || !entries.every((e) => Array.isArray(e) && e.length === 3 && typeof e[0] === 'string' && typeof e[2] === 'number')) throw new Error();
+    } catch {
+      throw new Error('Invalid awareness update');
+    }
+    const out = { updated: [], added: [] };
+    for (const [peer, state, clock] of entries) {
+      const held = this.states.get(peer);
+      if (held && held.clock >= clock) continue;
+      this.states.set(peer, { state, clock, seen: this.now() });
+      out[held ? 'updated' : 'added'].push(peer);
+    }
+    return out;
+  }
+  // Drops the other peers not heard from within the timeout; answers them.
+  removeOutdated() {
+    const limit = this.now() - this.timeout;
+    const removed = [...this.states].filter(([p, e]) => p !== this.self && e.seen < limit).map(([p]) => p);
+    for (const peer of removed) this.states.delete(peer);
+    return removed;
+  }
+}
+
 // Whether the text names a container ("cid:root-name:Map", "cid:3@7:List", ...).
 function isValidContainerId(text) {
   return typeof text === 'string' && raw.RawKelmDoc.isValidContainerId(text);
@@ -338,7 +496,7 @@ class UndoManager {
 
 return {
   KelmDoc, KelmList, KelmMap, KelmText, KelmCounter, KelmMovableList, KelmTree, KelmTreeNode, UndoManager, VersionVector,
-  isValidContainerId, encodeFrontiers, decodeFrontiers, KELM_VERSION: () => raw.KELM_VERSION(),
+  EphemeralStoreWasm, AwarenessWasm, isValidContainerId, encodeFrontiers, decodeFrontiers, KELM_VERSION: () => raw.KELM_VERSION(),
 };
 }
 

@@ -58,6 +58,40 @@ export declare class KelmTreeNode {
   parent(): KelmTreeNode | undefined | null;
   children(): KelmTreeNode[];
 }
+export interface EphemeralStoreEvent {
+  by: 'local' | 'import' | 'timeout';
+  added: string[];
+  updated: string[];
+  removed: string[];
+}
+export declare class EphemeralStoreWasm {
+  constructor(timeout?: number, now?: () => number);
+  set(key: string, value: unknown): void;
+  delete(key: string): void;
+  get(key: string): unknown;
+  getAllStates(): Record<string, unknown>;
+  keys(): string[];
+  encode(key: string): Uint8Array;
+  encodeAll(): Uint8Array;
+  apply(bytes: Uint8Array): EphemeralStoreEvent;
+  removeOutdated(): string[];
+  subscribe(callback: (event: EphemeralStoreEvent) => void): () => void;
+  subscribeLocalUpdates(callback: (bytes: Uint8Array) => void): () => void;
+}
+export declare class AwarenessWasm {
+  constructor(peer: string | number | bigint, timeout?: number, now?: () => number);
+  peer(): string;
+  setLocalState(state: unknown): void;
+  getLocalState(): unknown;
+  getAllStates(): Record<string, unknown>;
+  peers(): string[];
+  readonly length: number;
+  isEmpty(): boolean;
+  encode(peers: (string | number | bigint)[]): Uint8Array;
+  encodeAll(): Uint8Array;
+  apply(bytes: Uint8Array): { updated: string[]; added: string[] };
+  removeOutdated(): string[];
+}
 export declare function isValidContainerId(text: string): boolean;
 // The engine's version, the program's.
 export declare function KELM_VERSION(): string;
