@@ -430,6 +430,24 @@ class KelmDoc {
   getDeepValueWithIds() {
     return JSON.parse(unwrap(this.raw.deepValueWithIdsJson()));
   }
+  // callback({changeMeta: {peer, counter, timestamp, message, length, lamport}, origin,
+  // modifier}) before each local change is committed; modifier.setMessage(text) and
+  // modifier.setTimestamp(seconds) change it. A throw of the callback is reported after the
+  // commit, never through the engine.
+  subscribePreCommit(callback) {
+    const key = this.raw.subscribePreCommit((notice) => {
+      try {
+        callback(notice);
+      } catch (error) {
+        setTimeout(() => {
+          throw error;
+        });
+      } finally {
+        notice.modifier.delete();
+      }
+    });
+    return () => this.raw.unsubscribe(key);
+  }
   // callback({by: "local" | "import" | "checkout", origin}) after every change of the state.
   subscribe(callback) {
     const key = this.raw.subscribeEvents(callback);

@@ -75,6 +75,7 @@ export declare class EphemeralStoreWasm {
   encodeAll(): Uint8Array;
   apply(bytes: Uint8Array): EphemeralStoreEvent;
   removeOutdated(): string[];
+  subscribePreCommit(callback: (notice: { changeMeta: { peer: string; counter: number; timestamp: number; message: string | null; length: number; lamport: number }; origin: string; modifier: ChangeModifier }) => void): () => void;
   subscribe(callback: (event: EphemeralStoreEvent) => void): () => void;
   subscribeLocalUpdates(callback: (bytes: Uint8Array) => void): () => void;
 }
@@ -97,6 +98,10 @@ export declare function isValidContainerId(text: string): boolean;
 export declare function KELM_VERSION(): string;
 export declare function encodeFrontiers(frontiers: { peer: string | number; counter: number }[]): Uint8Array;
 export declare function decodeFrontiers(bytes: Uint8Array): { peer: string; counter: number }[];
+export declare class ChangeModifier {
+  setMessage(message: string): void;
+  setTimestamp(seconds: number): void;
+}
 export declare class KelmDoc {
   constructor();
   import(bytes: Uint8Array): { pending: boolean };
@@ -117,6 +122,7 @@ export declare class KelmDoc {
   // maps as ["v", value]; roots by name.
   getDeepValueWithIds(): Record<string, unknown>;
   editContainer(id: string): KelmMap | KelmList | KelmText | KelmCounter | KelmMovableList | KelmTree;
+  subscribePreCommit(callback: (notice: { changeMeta: { peer: string; counter: number; timestamp: number; message: string | null; length: number; lamport: number }; origin: string; modifier: ChangeModifier }) => void): () => void;
   subscribe(callback: (event: { by: 'local' | 'import' | 'checkout'; origin: string }) => void): () => void;
   free(): void;
 }

@@ -81,6 +81,18 @@ base::Result<VersionVector, std::string> decode_vv(const val& bytes) {
 // JavaScript numbers hold integers exactly up to 2^53 - 1.
 PeerID random_peer() { return random_peer_id(1, (std::uint64_t{1} << 53) - 1); }
 
+// What a pre-commit subscriber may change of the coming change.
+class WasmChangeModifier {
+ public:
+  explicit WasmChangeModifier(std::shared_ptr<CommitModifier> modifier) : modifier_(std::move(modifier)) {}
+  void set_message(const std::string& message) { modifier_->set_message(message); }
+  // Seconds since the Unix epoch.
+  void set_timestamp(double seconds) { modifier_->set_timestamp(static_cast<std::int64_t>(seconds)); }
+
+ private:
+  std::shared_ptr<CommitModifier> modifier_;
+};
+
 class WasmDoc {
  public:
   WasmDoc() : doc_(random_peer()) {}
@@ -169,6 +181,30 @@ class WasmDoc {
     ids_.emplace(key, doc_.subscribe_local_update([this, key](const Bytes& blob) {
       auto it = callbacks_.find(key);
       if (it != callbacks_.end()) it->second(to_js_bytes(blob));
+    }));
+    return key;
+  }
+
+  // callback({changeMeta, origin, modifier}) before each commit of a change; the modifier (a
+  // ChangeModifier) may set the change's message and timestamp.
+  int subscribe_pre_commit(val callback) {
+    const int key = next_key_++;
+    callbacks_.emplace(key, callback);
+    ids_.emplace(key, doc_.core()->subscribe_pre_commit([this, key](const PreCommitNotice& notice) {
+      auto it = callbacks_.find(key);
+      if (it == callbacks_.end()) return;
+      val meta = val::object();
+      meta.set("peer", std::to_string(notice.meta.id.peer));
+      meta.set("counter", static_cast<double>(notice.meta.id.counter));
+      meta.set("timestamp", static_cast<double>(notice.meta.timestamp));
+      meta.set("message", notice.meta.commit_msg ? val(*notice.meta.commit_msg) : val::null());
+      meta.set("length", static_cast<double>(notice.meta.len));
+      meta.set("lamport", static_cast<double>(notice.meta.lamport));
+      val out = val::object();
+      out.set("changeMeta", meta);
+      out.set("origin", notice.origin);
+      out.set("modifier", WasmChangeModifier(notice.modifier));
+      it->second(out);
     }));
     return key;
   }
@@ -567,6 +603,7 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
       .function("deepValueJson", &WasmDoc::deep_value_json)
       .function("deleteRootContainer", &WasmDoc::delete_root_container)
       .function("subscribeLocalUpdates", &WasmDoc::subscribe_local_updates)
+      .function("subscribePreCommit", &WasmDoc::subscribe_pre_commit)
       .function("unsubscribe", &WasmDoc::unsubscribe)
       .class_function("rootId", &WasmDoc::root_id)
       .function("containerSet", &WasmDoc::container_set)
@@ -598,6 +635,9 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
   emscripten::function("KELM_VERSION", +[]() { return std::string(KELM_VERSION_TEXT); });
   emscripten::function("encodeFrontiers", &kelm::encode_frontiers);
   emscripten::function("decodeFrontiers", &kelm::decode_frontiers);
+  emscripten::class_<kelm::WasmChangeModifier>("ChangeModifier")
+      .function("setMessage", &kelm::WasmChangeModifier::set_message)
+      .function("setTimestamp", &kelm::WasmChangeModifier::set_timestamp);
   emscripten::class_<kelm::WasmUndo>("RawUndoManager")
       .constructor<const WasmDoc&, double, double, emscripten::val, emscripten::val, emscripten::val>()
       .function("undo", &kelm::WasmUndo::undo)

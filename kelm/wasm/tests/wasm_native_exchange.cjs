@@ -164,6 +164,28 @@ try {
   assert.match(KELM_VERSION(), /^\d+\.\d+\.\d+$/);
   assert.strictEqual(KELM_VERSION(), JSON.parse(fs.readFileSync(path.join(__dirname, '../../../ui/package.json'), 'utf8')).version);
 
+  // Before a commit: the change's header, and a modifier whose timestamp the change takes (the
+  // next change cannot stamp itself earlier than the one it follows).
+  const c = new KelmDoc();
+  const notices = [];
+  const stop = c.subscribePreCommit(({ changeMeta, origin, modifier }) => {
+    notices.push({ ...changeMeta, origin });
+    if (notices.length === 1) {
+      modifier.setTimestamp(4000000000);
+      modifier.setMessage('checked');
+    }
+  });
+  c.getText('t').insert(0, 'abc');
+  c.commit({ origin: 'typing' });
+  c.getText('t').insert(3, 'd');
+  c.commit();
+  stop();
+  c.getText('t').insert(4, 'e');
+  c.commit();
+  assert.strictEqual(notices.length, 2);
+  assert.deepStrictEqual([notices[0].counter, notices[0].length, notices[0].origin, notices[1].counter, notices[1].length], [0, 3, 'typing', 3, 1]);
+  assert.ok(notices[1].timestamp >= 4000000000, `the next change follows the modified stamp (${notices[1].timestamp})`);
+
   // Frontiers: the engine's bytes back to the same heads, peers beyond 2^53 included.
   const heads = [{ peer: '18446744073709551615', counter: 4 }, { peer: '7', counter: 0 }];
   assert.deepStrictEqual(decodeFrontiers(encodeFrontiers(heads)), [...heads].reverse());
