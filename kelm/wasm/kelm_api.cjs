@@ -34,11 +34,14 @@ class VersionVector {
 
 // A map or list container of a document, by its identifier: a root one (doc.getMap(name),
 // doc.getList(name)) or a child made by setContainer/insertContainer.
-class KelmContainer {
+class KelmHandle {
   constructor(doc, id) {
     this.doc = doc;
     this.id = id;
   }
+}
+
+class KelmContainer extends KelmHandle {
   // A plain value, or the child container's handle.
   get(key) {
     const found = JSON.parse(unwrap(this.doc.raw.containerGetJson(this.id, key)));
@@ -84,11 +87,7 @@ class KelmList extends KelmContainer {
 }
 
 // Text, positions and lengths in Unicode code points.
-class KelmText {
-  constructor(doc, id) {
-    this.doc = doc;
-    this.id = id;
-  }
+class KelmText extends KelmHandle {
   insert(pos, text) {
     unwrap(this.doc.raw.textInsert(this.id, pos, text));
   }
@@ -103,11 +102,7 @@ class KelmText {
   }
 }
 
-class KelmCounter {
-  constructor(doc, id) {
-    this.doc = doc;
-    this.id = id;
-  }
+class KelmCounter extends KelmHandle {
   increment(delta) {
     unwrap(this.doc.raw.counterIncrement(this.id, delta));
   }
@@ -120,11 +115,7 @@ class KelmCounter {
 }
 
 // A list whose items can be moved and set in place; items are plain values.
-class KelmMovableList {
-  constructor(doc, id) {
-    this.doc = doc;
-    this.id = id;
-  }
+class KelmMovableList extends KelmHandle {
   insert(index, value) {
     unwrap(this.doc.raw.movableListInsert(this.id, index, JSON.stringify(value)));
   }
@@ -149,11 +140,7 @@ class KelmMovableList {
 }
 
 // A movable tree of nodes, each with a data map; nodes are named by their id text ("3@12").
-class KelmTree {
-  constructor(doc, id) {
-    this.doc = doc;
-    this.id = id;
-  }
+class KelmTree extends KelmHandle {
   // A new node under parent (a node, or the root when absent), at index among its children
   // (the end when absent).
   createNode(parent, index) {
