@@ -11,12 +11,14 @@ import { pdfViewerFiles } from "./build/pdfViewerFiles";
 import { preloadedScreens } from "./build/preloadedScreens";
 import { compiledOnLoad } from "./build/compiledOnLoad";
 import { reachedOnlyBy, staticallyReachedFrom } from "./build/moduleReach";
+import { fontLicenceNotice, SYSTEM_FONTS } from "./build/systemFonts";
+import { debugPages } from "./build/debugPages";
 
 const ui = fileURLToPath(new URL(".", import.meta.url));
 const pages = resolve(ui, "pages");
 
-// The pages windows open. Pages that load code from a development server are never part of
-// this build.
+// The pages windows open, and the mobile build's page; the developer's copies of two of them
+// (build/debugPages.ts) are made from their built pages.
 // The shared show-model module (script glue and WebAssembly file), which CMake builds with
 // Emscripten before it runs this build.
 const showModel = process.env.WF_SHOW_MODEL_DIR;
@@ -40,14 +42,14 @@ const isDocumentStart = (id: string) => id.endsWith("/ui/features/documentWindow
 const isViewerPage = (id: string) => id.endsWith("/ui/features/pdfViewer/viewerPage.ts");
 
 // The PDF viewer page lies where the document window frames it, under /pdfjs/web/.
-const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "collaboration", "documentation", "acknowledgements", "update", "pdfjs/web/viewer"];
+const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "collaboration", "documentation", "acknowledgements", "update", "mobile", "pdfjs/web/viewer"];
 
 export default defineConfig({
   root: pages,
   base: "/",
   publicDir: resolve(ui, "public"),
-  plugins: [deflatedAssets(), ownModuleLoad(/\/kelm\/wasm\/web\/kelm_wasm_bg\.js$/, "kelm_wasm_bg.wasm"), react(), jsLicenses(), pdfViewerFiles(), preloadedScreens(["wrenfold"]), compiledOnLoad(["wrenfold"], "pdfjs/web/viewer")],
-  resolve: { alias: { "@wrenfold/show-model": showModel, "@wrenfold/engine": engine, "@wrenfold/engine-api": engineApi } },
+  plugins: [deflatedAssets(), ownModuleLoad(/\/kelm\/wasm\/web\/kelm_wasm_bg\.js$/, "kelm_wasm_bg.wasm"), react(), jsLicenses(fontLicenceNotice), pdfViewerFiles(), preloadedScreens(["wrenfold"]), compiledOnLoad(["wrenfold"], "pdfjs/web/viewer"), debugPages(["wrenfold", "welcome"])],
+  resolve: { alias: { "@wrenfold/show-model": showModel, "@wrenfold/engine": engine, "@wrenfold/engine-api": engineApi, "@wrenfold/fonts": SYSTEM_FONTS } },
   build: {
     outDir: resolve(ui, "dist"),
     emptyOutDir: true,

@@ -1,6 +1,7 @@
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
+import { SYSTEM_FONTS } from "./build/systemFonts";
 
 // Rendering tests (.tsx) run in a document; the other files run without one, as setting up a
 // document for each file costs more than most of them take to run. A logic test that needs
@@ -14,7 +15,8 @@ const FOLDERS = ["foundation", "features"];
 
 export default defineConfig({
   plugins: [react()],
-  server: { fs: { allow: [project] } },
+  resolve: { alias: { "@wrenfold/fonts": SYSTEM_FONTS } },
+  server: { fs: { allow: [project, SYSTEM_FONTS] } },
   test: {
     // Each test file runs in a fresh VM context of a long-lived worker thread: its modules and
     // globals are its own, as with a process per file, but the workers and their module cache

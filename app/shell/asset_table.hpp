@@ -3,10 +3,14 @@
 // Beside the records the table carries the hashes of its scripts, from which every page's
 // Content-Security-Policy is built.
 //
-// The pages are served with a policy, where a page of the program's own table could do without:
-// they show much that comes from outside (show files from other people, collaborators' names
-// and edits, OSC messages from the network, PDF text), and a policy that runs no script but the
-// table's own keeps a script smuggled into any of that from running with the page's right to
+// The pages are served with a Content-Security-Policy, where the program's configuration would
+// serve them without one. The threat: every page may call every command of the core (save any
+// file, send OSC, host a session), and the pages show much that comes from outside: show files
+// and script PDFs from other people, collaborators' names and edits, OSC messages from the
+// network. The script PDF is the sharpest of these: the viewer interprets its fonts, and a
+// crafted font in a PDF has made a pdf.js viewer run the font's own script before. A policy that
+// runs no script but the table's own (and no inline script but by its hash, no other origin, no
+// plug-in) keeps a script smuggled in through any of that from running with the page's right to
 // call the core.
 #pragma once
 

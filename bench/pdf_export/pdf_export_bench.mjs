@@ -1,11 +1,12 @@
 // The PDF export's writer (the code the export worker runs) on a long script with many cues, in
-// pages per second of the exported document, for the landscape and separate-page layouts;
+// pages per second of the exported document, for the landscape and separate-page layouts, with
+// Western notes and (landscape) with Cyrillic and Chinese notes, which take the fallback font;
 // against pdftocairo rewriting the same script through cairo (a floor, not a peer: it draws no
 // cues, it only renders the pages).
 //
 //   node pdf_export_bench.mjs [--pages 300] [--cues 2000] [--runs 3]
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -30,6 +31,9 @@ writeFileSync(writerFile, esbuild.buildSync({
   bundle: true, format: "cjs", platform: "node", write: false, logLevel: "silent",
 }).outputFiles[0].text);
 const { writeExportPdf } = require(writerFile);
+// The fonts the pages pack, from the Debian packages they are built from (ui/build/systemFonts.ts).
+const FONT_FILES = { regular: "dejavu/DejaVuSans.ttf", bold: "dejavu/DejaVuSans-Bold.ttf", fallback: "droid/DroidSansFallbackFull.ttf" };
+const fontSource = async (role) => new Uint8Array(readFileSync(join("/usr/share/fonts/truetype", FONT_FILES[role])));
 
 // A script of text pages, as a word processor would write one.
 const pdf = await PDFDocument.create();
@@ -72,17 +76,18 @@ function timed(run) {
   })();
 }
 
+const worldCues = cues.map((cue, i) => ({ ...cue, cueNotes: cue.cueNotes && (i % 2 ? `Свет на сцене ${i}` : `舞台灯光 ${i}`) }));
 const results = {};
-for (const layout of ["landscapePages", "seperatePageEven"]) {
+for (const [name, layout, shown] of [["landscapePages", "landscapePages", cues], ["seperatePageEven", "seperatePageEven", cues], ["landscape, world", "landscapePages", worldCues]]) {
   let pages = 0;
   const seconds = await timed(async () => {
     const out = await writeExportPdf(script, {
       layout, generateTitlePage: true, documentName: "Bench",
-      layers: { cues, categories, includeOnlyVisibleCues: true, cueScale: 1, cueDestinationScale: 1 },
-    });
+      layers: { cues: shown, categories, includeOnlyVisibleCues: true, cueScale: 1, cueDestinationScale: 1 },
+    }, fontSource);
     pages = (await PDFDocument.load(out)).getPageCount();
   });
-  results[layout] = { pages, seconds, pagesPerSecond: pages / seconds };
+  results[name] = { pages, seconds, pagesPerSecond: pages / seconds };
 }
 const cairoSeconds = await timed(async () => execFileSync("pdftocairo", ["-pdf", scriptFile, join(root, "cairo.pdf")]));
 results.pdftocairo = { pages: PAGES, seconds: cairoSeconds, pagesPerSecond: PAGES / cairoSeconds };

@@ -18,6 +18,90 @@ export declare class KelmList {
   insertContainer(index: number, kind: 'map' | 'list'): KelmMap | KelmList;
   delete(index: number, length: number): void;
 }
+export declare class KelmText {
+  readonly id: string;
+  readonly length: number;
+  insert(pos: number, text: string): void;
+  delete(pos: number, length: number): void;
+  toString(): string;
+}
+export declare class KelmCounter {
+  readonly id: string;
+  readonly value: number;
+  increment(delta: number): void;
+  decrement(delta: number): void;
+}
+export declare class KelmMovableList {
+  readonly id: string;
+  readonly length: number;
+  insert(index: number, value: unknown): void;
+  set(index: number, value: unknown): void;
+  move(from: number, to: number): void;
+  delete(index: number, length: number): void;
+  get(index: number): unknown;
+  toArray(): unknown[];
+}
+export declare class KelmTree {
+  readonly id: string;
+  createNode(parent?: KelmTreeNode, index?: number): KelmTreeNode;
+  move(node: KelmTreeNode, parent?: KelmTreeNode, index?: number): void;
+  delete(node: KelmTreeNode): void;
+  roots(): KelmTreeNode[];
+  getNodeByID(id: string): KelmTreeNode;
+  toJSON(): unknown;
+}
+export declare class KelmTreeNode {
+  readonly id: string;
+  readonly data: KelmMap;
+  createNode(index?: number): KelmTreeNode;
+  move(parent?: KelmTreeNode, index?: number): void;
+  parent(): KelmTreeNode | undefined | null;
+  children(): KelmTreeNode[];
+}
+export interface EphemeralStoreEvent {
+  by: 'local' | 'import' | 'timeout';
+  added: string[];
+  updated: string[];
+  removed: string[];
+}
+export declare class EphemeralStoreWasm {
+  constructor(timeout?: number, now?: () => number);
+  set(key: string, value: unknown): void;
+  delete(key: string): void;
+  get(key: string): unknown;
+  getAllStates(): Record<string, unknown>;
+  keys(): string[];
+  encode(key: string): Uint8Array;
+  encodeAll(): Uint8Array;
+  apply(bytes: Uint8Array): EphemeralStoreEvent;
+  removeOutdated(): string[];
+  subscribePreCommit(callback: (notice: { changeMeta: { peer: string; counter: number; timestamp: number; message: string | null; length: number; lamport: number }; origin: string; modifier: ChangeModifier }) => void): () => void;
+  subscribe(callback: (event: EphemeralStoreEvent) => void): () => void;
+  subscribeLocalUpdates(callback: (bytes: Uint8Array) => void): () => void;
+}
+export declare class AwarenessWasm {
+  constructor(peer: string | number | bigint, timeout?: number, now?: () => number);
+  peer(): string;
+  setLocalState(state: unknown): void;
+  getLocalState(): unknown;
+  getAllStates(): Record<string, unknown>;
+  peers(): string[];
+  readonly length: number;
+  isEmpty(): boolean;
+  encode(peers: (string | number | bigint)[]): Uint8Array;
+  encodeAll(): Uint8Array;
+  apply(bytes: Uint8Array): { updated: string[]; added: string[] };
+  removeOutdated(): string[];
+}
+export declare function isValidContainerId(text: string): boolean;
+// The engine's version, the program's.
+export declare function KELM_VERSION(): string;
+export declare function encodeFrontiers(frontiers: { peer: string | number; counter: number }[]): Uint8Array;
+export declare function decodeFrontiers(bytes: Uint8Array): { peer: string; counter: number }[];
+export declare class ChangeModifier {
+  setMessage(message: string): void;
+  setTimestamp(seconds: number): void;
+}
 export declare class KelmDoc {
   constructor();
   import(bytes: Uint8Array): { pending: boolean };
@@ -30,10 +114,15 @@ export declare class KelmDoc {
   subscribeLocalUpdates(callback: (update: Uint8Array) => void): () => void;
   getMap(name: string): KelmMap;
   getList(name: string): KelmList;
+  getText(name: string): KelmText;
+  getCounter(name: string): KelmCounter;
+  getMovableList(name: string): KelmMovableList;
+  getTree(name: string): KelmTree;
   // Maps as ["m", id, {key: node}] (keys in byte order), lists as ["l", id, [node]], plain lists and
   // maps as ["v", value]; roots by name.
   getDeepValueWithIds(): Record<string, unknown>;
-  editContainer(id: string): KelmMap | KelmList;
+  editContainer(id: string): KelmMap | KelmList | KelmText | KelmCounter | KelmMovableList | KelmTree;
+  subscribePreCommit(callback: (notice: { changeMeta: { peer: string; counter: number; timestamp: number; message: string | null; length: number; lamport: number }; origin: string; modifier: ChangeModifier }) => void): () => void;
   subscribe(callback: (event: { by: 'local' | 'import' | 'checkout'; origin: string }) => void): () => void;
   free(): void;
 }

@@ -5,6 +5,8 @@
 #include <emscripten/val.h>
 
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+#include <charconv>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -15,7 +17,9 @@
 #include "kelm/core/random_peer.hpp"
 #include "kelm/doc/deep_value_with_ids.hpp"
 #include "kelm/doc/kelm_doc.hpp"
+#include "kelm/handler/tree_handler.hpp"
 #include "kelm/undo/undo_manager.hpp"
+#include "kelm/version/frontiers.hpp"
 #include "kelm/json/value_json.hpp"
 #include "kelm/wasm/js_bytes.hpp"
 
@@ -76,6 +80,18 @@ base::Result<VersionVector, std::string> decode_vv(const val& bytes) {
 
 // JavaScript numbers hold integers exactly up to 2^53 - 1.
 PeerID random_peer() { return random_peer_id(1, (std::uint64_t{1} << 53) - 1); }
+
+// What a pre-commit subscriber may change of the coming change.
+class WasmChangeModifier {
+ public:
+  explicit WasmChangeModifier(std::shared_ptr<CommitModifier> modifier) : modifier_(std::move(modifier)) {}
+  void set_message(const std::string& message) { modifier_->set_message(message); }
+  // Seconds since the Unix epoch.
+  void set_timestamp(double seconds) { modifier_->set_timestamp(static_cast<std::int64_t>(seconds)); }
+
+ private:
+  std::shared_ptr<CommitModifier> modifier_;
+};
 
 class WasmDoc {
  public:
@@ -169,6 +185,30 @@ class WasmDoc {
     return key;
   }
 
+  // callback({changeMeta, origin, modifier}) before each commit of a change; the modifier (a
+  // ChangeModifier) may set the change's message and timestamp.
+  int subscribe_pre_commit(val callback) {
+    const int key = next_key_++;
+    callbacks_.emplace(key, callback);
+    ids_.emplace(key, doc_.core()->subscribe_pre_commit([this, key](const PreCommitNotice& notice) {
+      auto it = callbacks_.find(key);
+      if (it == callbacks_.end()) return;
+      val meta = val::object();
+      meta.set("peer", std::to_string(notice.meta.id.peer));
+      meta.set("counter", static_cast<double>(notice.meta.id.counter));
+      meta.set("timestamp", static_cast<double>(notice.meta.timestamp));
+      meta.set("message", notice.meta.commit_msg ? val(*notice.meta.commit_msg) : val::null());
+      meta.set("length", static_cast<double>(notice.meta.len));
+      meta.set("lamport", static_cast<double>(notice.meta.lamport));
+      val out = val::object();
+      out.set("changeMeta", meta);
+      out.set("origin", notice.origin);
+      out.set("modifier", WasmChangeModifier(notice.modifier));
+      it->second(out);
+    }));
+    return key;
+  }
+
   void unsubscribe(int key) {
     auto it = ids_.find(key);
     if (it == ids_.end()) return;
@@ -180,10 +220,119 @@ class WasmDoc {
   const KelmDoc& doc() const { return doc_; }
 
   // Nested containers, addressed by their identifier text (rootId gives a root's).
+  // kind: "map", "list", "text", "counter", "movableList" or "tree".
   static val root_id(const std::string& name, const std::string& kind) {
     if (!is_valid_root_name(name)) return failed("Invalid root name: " + name);
-    return ok(val(to_string(ContainerID::root(name, kind == "list" ? ContainerType::list() : ContainerType::map()))));
+    auto type = parse_container_type(kind);
+    if (!type) return failed("Invalid container kind: " + kind);
+    return ok(val(to_string(ContainerID::root(name, *type))));
   }
+
+  // Text containers, positions in Unicode code points.
+  val text_insert(const std::string& id_text, double pos, const std::string& text) {
+    return edit_as<TextHandler>(id_text, [&](TextHandler& h) { return h.insert(nullptr, index_of(pos), text); });
+  }
+  val text_delete(const std::string& id_text, double pos, double length) {
+    return edit_as<TextHandler>(id_text, [&](TextHandler& h) { return h.delete_range(nullptr, index_of(pos), index_of(length)); });
+  }
+  val text_to_string(const std::string& id_text) const {
+    return read_as<TextHandler>(id_text, [](const TextHandler& h) { return val(h.to_string()); });
+  }
+  val text_length(const std::string& id_text) const {
+    return read_as<TextHandler>(id_text, [](const TextHandler& h) { return val(static_cast<double>(h.len_unicode())); });
+  }
+
+  val counter_increment(const std::string& id_text, double delta) {
+    return edit_as<CounterHandler>(id_text, [&](CounterHandler& h) { return h.increment(nullptr, delta); });
+  }
+  val counter_value(const std::string& id_text) const {
+    return read_as<CounterHandler>(id_text, [](const CounterHandler& h) { return val(h.value()); });
+  }
+
+  // Movable lists: plain values as JSON text, as the map and list operations take them.
+  val movable_list_insert(const std::string& id_text, double pos, const std::string& value_json) {
+    auto value = parse_value(value_json);
+    if (!value) return failed(value.error());
+    return edit_as<MovableListHandler>(id_text, [&](MovableListHandler& h) { return h.insert(nullptr, index_of(pos), *value); });
+  }
+  val movable_list_set(const std::string& id_text, double pos, const std::string& value_json) {
+    auto value = parse_value(value_json);
+    if (!value) return failed(value.error());
+    return edit_as<MovableListHandler>(id_text, [&](MovableListHandler& h) { return h.set(nullptr, index_of(pos), *value); });
+  }
+  val movable_list_move(const std::string& id_text, double from, double to) {
+    return edit_as<MovableListHandler>(id_text, [&](MovableListHandler& h) { return h.mov(nullptr, index_of(from), index_of(to)); });
+  }
+  val movable_list_delete(const std::string& id_text, double pos, double length) {
+    return edit_as<MovableListHandler>(id_text, [&](MovableListHandler& h) { return h.delete_range(nullptr, index_of(pos), index_of(length)); });
+  }
+  val movable_list_json(const std::string& id_text) const {
+    return read_as<MovableListHandler>(id_text, [](const MovableListHandler& h) { return val(to_json_text(h.get_deep_value())); });
+  }
+
+  // Trees: nodes by their id text ("3@12"); an empty parent text is the tree's root.
+  val tree_create(const std::string& id_text, const std::string& parent_text, double index) {
+    auto parent = tree_parent_of(parent_text);
+    if (!parent) return failed(parent.error());
+    std::string node;
+    val done = edit_as<TreeHandler>(id_text, [&](TreeHandler& h) -> base::Result<void, KelmError> {
+      WF_TRY(TreeID created, h.create(nullptr, *parent, index_of(index)));
+      node = to_string(created);
+      return {};
+    });
+    if (!done["ok"].as<bool>()) return done;
+    return ok(val(node));
+  }
+  val tree_move(const std::string& id_text, const std::string& target_text, const std::string& parent_text, double index) {
+    auto target = tree_node_of(target_text);
+    if (!target) return failed(target.error());
+    auto parent = tree_parent_of(parent_text);
+    if (!parent) return failed(parent.error());
+    return edit_as<TreeHandler>(id_text, [&](TreeHandler& h) { return h.move_to(nullptr, *target, *parent, index_of(index)); });
+  }
+  val tree_delete(const std::string& id_text, const std::string& target_text) {
+    auto target = tree_node_of(target_text);
+    if (!target) return failed(target.error());
+    return edit_as<TreeHandler>(id_text, [&](TreeHandler& h) { return h.delete_node(nullptr, *target); });
+  }
+  // The live children of a node (of the root for an empty text), in order.
+  val tree_children(const std::string& id_text, const std::string& parent_text) const {
+    auto parent = tree_parent_of(parent_text);
+    if (!parent) return failed(parent.error());
+    return read_as<TreeHandler>(id_text, [&](const TreeHandler& h) {
+      val out = val::array();
+      for (TreeID child : h.children(*parent)) out.call<void>("push", val(to_string(child)));
+      return out;
+    });
+  }
+  // A node's parent: its id text, "" for the root, null for a deleted or unknown node.
+  val tree_parent(const std::string& id_text, const std::string& target_text) const {
+    auto target = tree_node_of(target_text);
+    if (!target) return failed(target.error());
+    return read_as<TreeHandler>(id_text, [&](const TreeHandler& h) {
+      std::optional<TreeParentId> parent = h.node_parent(*target);
+      if (!parent || (!parent->is_node() && parent->kind() != TreeParentId::Kind::Root)) return val::null();
+      return val(parent->is_node() ? to_string(parent->id()) : std::string());
+    });
+  }
+  // The identifier of a node's data map, which the map operations edit.
+  val tree_meta_id(const std::string& id_text, const std::string& target_text) const {
+    auto target = tree_node_of(target_text);
+    if (!target) return failed(target.error());
+    auto id = parse_container_id(id_text);
+    if (!id) return failed("Invalid container id: " + id_text);
+    Handler h = handler_for(doc_.core(), *id);
+    const auto* tree = std::get_if<TreeHandler>(&h.variant());
+    if (!tree) return failed(KelmError::arg_err("Not a container of this kind: " + id_text).to_string());
+    auto meta = tree->get_meta(*target);
+    if (!meta) return failed(meta.error().to_string());
+    return ok(val(to_string(handler_container_id(Handler(*meta)))));
+  }
+  val tree_json(const std::string& id_text) const {
+    return read_as<TreeHandler>(id_text, [](const TreeHandler& h) { return val(to_json_text(h.get_deep_value())); });
+  }
+
+  static bool is_valid_container_id(const std::string& id_text) { return parse_container_id(id_text).has_value(); }
 
   val container_set(const std::string& id_text, const val& key, const std::string& value_json) {
     auto value = parse_value(value_json);
@@ -304,6 +453,44 @@ class WasmDoc {
     return ok(val::undefined());
   }
 
+  static base::Result<TreeID, std::string> tree_node_of(const std::string& text) {
+    auto id = parse_id_text(text);
+    if (!id) return base::Err("Invalid tree node id: " + text);
+    return TreeID{id->peer, id->counter};
+  }
+  static base::Result<TreeParentId, std::string> tree_parent_of(const std::string& text) {
+    if (text.empty()) return TreeParentId::root();
+    WF_TRY(TreeID node, tree_node_of(text));
+    return TreeParentId::node(node);
+  }
+
+  // A position or length from JavaScript: negative ones count as 0.
+  static std::uint64_t index_of(double n) { return n > 0 ? static_cast<std::uint64_t>(n) : 0; }
+
+  // Runs edit on the handler of type H of the container named by id_text (refused for another
+  // kind); its ops join the document's pending transaction.
+  template <class H, class Edit>
+  val edit_as(const std::string& id_text, Edit edit) {
+    auto id = parse_container_id(id_text);
+    if (!id) return failed("Invalid container id: " + id_text);
+    Handler h = handler_for(doc_.core(), *id);
+    const auto* found = std::get_if<H>(&h.variant());
+    if (!found) return failed(KelmError::arg_err("Not a container of this kind: " + id_text).to_string());
+    H handler = *found;
+    base::Result<void, KelmError> done = edit(handler);
+    if (!done) return failed(done.error().to_string());
+    return ok(val::undefined());
+  }
+  template <class H, class Read>
+  val read_as(const std::string& id_text, Read read) const {
+    auto id = parse_container_id(id_text);
+    if (!id) return failed("Invalid container id: " + id_text);
+    Handler h = handler_for(doc_.core(), *id);
+    const auto* handler = std::get_if<H>(&h.variant());
+    if (!handler) return failed(KelmError::arg_err("Not a container of this kind: " + id_text).to_string());
+    return ok(read(*handler));
+  }
+
   // The edits since the last commit wait in the document's pending transaction.
   void commit_pending(const std::string& origin) {
     CommitOptions options;
@@ -371,6 +558,35 @@ val vv_compare(const val& a, const val& b) {
   return ok(val(*order == VersionOrder::Less ? -1 : *order == VersionOrder::Equal ? 0 : 1));
 }
 
+// Frontiers as JSON text [{"peer": "12", "counter": 3}, ...] (peers as decimal text: they pass
+// 2^53) to and from the engine's bytes.
+val encode_frontiers(const std::string& json) {
+  boost::system::error_code ec;
+  const boost::json::value parsed = boost::json::parse(json, ec);
+  if (ec || !parsed.is_array()) return failed("Frontiers must be a list of {peer, counter}");
+  std::vector<ID> ids;
+  for (const auto& item : parsed.get_array()) {
+    const auto* object = item.if_object();
+    const auto* peer = object ? object->if_contains("peer") : nullptr;
+    const auto* counter = object ? object->if_contains("counter") : nullptr;
+    if (!peer || !peer->is_string() || !counter || !counter->is_number()) return failed("Frontiers must be a list of {peer, counter}");
+    std::uint64_t peer_id = 0;
+    const std::string text(peer->get_string());
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), peer_id);
+    if (error != std::errc() || end != text.data() + text.size()) return failed("Invalid peer id: " + text);
+    ids.push_back(ID{peer_id, static_cast<Counter>(counter->to_number<double>())});
+  }
+  return ok(to_js_bytes(Frontiers::from_ids(ids).encode()));
+}
+
+val decode_frontiers(const val& bytes) {
+  auto frontiers = Frontiers::decode(from_js_bytes(bytes));
+  if (!frontiers) return failed(frontiers.error().to_string());
+  boost::json::array out;
+  for (ID id : frontiers->to_sorted_ids()) out.push_back(boost::json::object{{"peer", std::to_string(id.peer)}, {"counter", id.counter}});
+  return ok(val(boost::json::serialize(out)));
+}
+
 }  // namespace
 }  // namespace kelm
 
@@ -387,6 +603,7 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
       .function("deepValueJson", &WasmDoc::deep_value_json)
       .function("deleteRootContainer", &WasmDoc::delete_root_container)
       .function("subscribeLocalUpdates", &WasmDoc::subscribe_local_updates)
+      .function("subscribePreCommit", &WasmDoc::subscribe_pre_commit)
       .function("unsubscribe", &WasmDoc::unsubscribe)
       .class_function("rootId", &WasmDoc::root_id)
       .function("containerSet", &WasmDoc::container_set)
@@ -394,7 +611,33 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
       .function("containerDelete", &WasmDoc::container_delete)
       .function("containerGetJson", &WasmDoc::container_get_json)
       .function("deepValueWithIdsJson", &WasmDoc::deep_value_with_ids_json)
-      .function("subscribeEvents", &WasmDoc::subscribe_events);
+      .function("subscribeEvents", &WasmDoc::subscribe_events)
+      .function("textInsert", &WasmDoc::text_insert)
+      .function("textDelete", &WasmDoc::text_delete)
+      .function("textToString", &WasmDoc::text_to_string)
+      .function("textLength", &WasmDoc::text_length)
+      .function("counterIncrement", &WasmDoc::counter_increment)
+      .function("counterValue", &WasmDoc::counter_value)
+      .function("movableListInsert", &WasmDoc::movable_list_insert)
+      .function("movableListSet", &WasmDoc::movable_list_set)
+      .function("movableListMove", &WasmDoc::movable_list_move)
+      .function("movableListDelete", &WasmDoc::movable_list_delete)
+      .function("movableListJson", &WasmDoc::movable_list_json)
+      .function("treeCreate", &WasmDoc::tree_create)
+      .function("treeMove", &WasmDoc::tree_move)
+      .function("treeDelete", &WasmDoc::tree_delete)
+      .function("treeChildren", &WasmDoc::tree_children)
+      .function("treeParent", &WasmDoc::tree_parent)
+      .function("treeMetaId", &WasmDoc::tree_meta_id)
+      .function("treeJson", &WasmDoc::tree_json)
+      .class_function("isValidContainerId", &WasmDoc::is_valid_container_id);
+  // The engine is built and versioned with the program.
+  emscripten::function("KELM_VERSION", +[]() { return std::string(KELM_VERSION_TEXT); });
+  emscripten::function("encodeFrontiers", &kelm::encode_frontiers);
+  emscripten::function("decodeFrontiers", &kelm::decode_frontiers);
+  emscripten::class_<kelm::WasmChangeModifier>("ChangeModifier")
+      .function("setMessage", &kelm::WasmChangeModifier::set_message)
+      .function("setTimestamp", &kelm::WasmChangeModifier::set_timestamp);
   emscripten::class_<kelm::WasmUndo>("RawUndoManager")
       .constructor<const WasmDoc&, double, double, emscripten::val, emscripten::val, emscripten::val>()
       .function("undo", &kelm::WasmUndo::undo)

@@ -1,6 +1,6 @@
 // Writes the licences of every npm package whose code ends up in the built pages: once under
 // /assets/ with a content-hashed name and once as /js-licenses.txt, which the acknowledgements
-// window shows.
+// window shows, with the notices of the other files the pages pack.
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Plugin } from "vite";
@@ -31,7 +31,8 @@ export function licenceNotice(roots: Iterable<string>): string {
   return entries.map((e) => `${e.name} ${e.version} (${e.licence})\n\n${e.text}\n`).join("\n--------\n\n");
 }
 
-export function jsLicenses(): Plugin {
+// `more`: notices of what the pages pack from elsewhere (the export's fonts).
+export function jsLicenses(more: () => string = () => ""): Plugin {
   return {
     name: "wrenfold-js-licenses",
     apply: "build",
@@ -44,7 +45,7 @@ export function jsLicenses(): Plugin {
           if (root) roots.add(root);
         }
       }
-      const source = licenceNotice(roots);
+      const source = [licenceNotice(roots), more()].filter((text) => text).join("\n--------\n\n");
       this.emitFile({ type: "asset", name: "js-licenses.txt", source });
       this.emitFile({ type: "asset", fileName: "js-licenses.txt", source });
     },

@@ -178,6 +178,17 @@ try {
   const afterBack = await readUntil(async () => JSON.stringify([await complete(), await selection()]), (t) => t === JSON.stringify([[uuid(1)], [uuid(2)]]));
   check(afterBack === JSON.stringify([[uuid(1)], [uuid(2)]]), `after it only cue 1 is complete and cue 2 selected (${afterBack})`);
 
+  // b is Back with Ctrl or Alt held as well: Go 1, Go 2, Ctrl+B, Go (2 again), Alt+B, Go (2 again).
+  await resetShow();
+  for (const key of [" ", " ", "Control+b", " ", "Alt+b", " "]) {
+    await page.keyboard.press(key);
+    await sleep(150);
+  }
+  const modifiedBack = await arrivals((r) => r.length >= 4);
+  check(JSON.stringify(modifiedBack) === JSON.stringify([address(1), address(2), address(2), address(2)]), `Ctrl+B and Alt+B each undo the last Go (${JSON.stringify(modifiedBack)})`);
+  const afterModifiedBack = await readUntil(async () => JSON.stringify([await complete(), await selection()]), (t) => t === JSON.stringify([[uuid(1), uuid(2)], [uuid(3)]]));
+  check(afterModifiedBack === JSON.stringify([[uuid(1), uuid(2)], [uuid(3)]]), `after them cues 1 and 2 are complete and cue 3 selected (${afterModifiedBack})`);
+
   // Page by page, at several zooms: each Go follows the cue it selects, not the one it fired.
   // The script stays put while the next cue is on page 1 (Gos 1 to 5), and the Go that fires
   // cue 6 and selects cue 7 brings page 2's top to the top of the view.

@@ -116,8 +116,9 @@ TEST(UiAssets, RequestsOfThePagesResolve) {
       {"/", "", ""},              // there is no index page
       {"", "", ""},
       {"/no/such/file.js", "", ""},
-      {"/wrenfoldDebug.html", "", ""},  // pages of a development server are not built
-      {"/welcomeDebug.html", "", ""},
+      {"/wrenfoldDebug.html", "/wrenfoldDebug.html", "text/html"},  // no window opens them
+      {"/welcomeDebug.html", "/welcomeDebug.html", "text/html"},
+      {"/mobile.html", "/mobile.html", "text/html"},
   };
   for (const auto& c : cases) {
     auto served = resolve_asset_request(table, c.request);
@@ -132,7 +133,7 @@ TEST(UiAssets, RequestsOfThePagesResolve) {
   }
 }
 
-TEST(UiAssets, EveryWindowHasItsPageAndNoneLoadsFromADevelopmentServer) {
+TEST(UiAssets, EveryWindowHasItsPageAndOnlyTheDebugPagesLoadFromADevelopmentServer) {
   const auto& table = ui_assets();
   struct Page {
     const char* path;
@@ -149,6 +150,7 @@ TEST(UiAssets, EveryWindowHasItsPageAndNoneLoadsFromADevelopmentServer) {
       {"/documentation.html", "Wrenfold Documentation", plain.c_str()},
       {"/acknowledgements.html", "Wrenfold Acknowledgements", plain.c_str()},
       {"/update.html", "Wrenfold", plain.c_str()},
+      {"/mobile.html", "Wrenfold", plain.c_str()},  // the mobile build's, which no window opens
   };
   for (const auto& [page, title, viewport] : pages) {
     ASSERT_TRUE(table.find(page)) << page;
@@ -167,9 +169,26 @@ TEST(UiAssets, EveryWindowHasItsPageAndNoneLoadsFromADevelopmentServer) {
     }
   }
   for (const auto& record : table.entries()) {
+    if (record.path == "/wrenfoldDebug.html" || record.path == "/welcomeDebug.html") continue;
     std::string text = text_of(*table.get(record.path));
     for (const char* local : {"localhost:", "127.0.0.1:", "/@vite/client"})
       EXPECT_EQ(text.find(local), std::string::npos) << record.path << " mentions " << local;
+  }
+}
+
+// The developer's pages are the document and welcome pages with one classic script first, from
+// the developer tools' server on this machine.
+TEST(UiAssets, TheDebugPagesAreTheirPagesWithTheDeveloperToolsFirst) {
+  const auto& table = ui_assets();
+  for (const std::string page : {"wrenfold", "welcome"}) {
+    auto debug = table.get("/" + page + "Debug.html");
+    ASSERT_TRUE(debug) << page;
+    std::string html = text_of(*debug);
+    const std::string tools = "\n    <script src=\"http://localhost:8097\"></script>";
+    auto at = html.find(tools);
+    ASSERT_NE(at, std::string::npos) << page;
+    EXPECT_EQ(html.find("<script"), at + 5) << page << ": the tools' script comes first";
+    EXPECT_EQ(html.erase(at, tools.size()), text_of(*table.get("/" + page + ".html"))) << page;
   }
 }
 

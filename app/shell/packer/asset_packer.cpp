@@ -42,8 +42,9 @@ bool read_file(const std::string& name, std::vector<unsigned char>& out) {
 }
 
 bool compress(const std::vector<unsigned char>& plain, std::vector<unsigned char>& out) {
-  // The best quality costs seconds per megabyte; large files take a quicker one.
-  int quality = plain.size() > (std::size_t(4) << 20) ? 9 : BROTLI_MAX_QUALITY;
+  // The best quality costs seconds per megabyte; large files take a quicker one (the PDF
+  // export's 3.9 MB fallback font took 13.8 s at the best and 1.6 s at 9, for 5 % more bytes).
+  int quality = plain.size() > (std::size_t(2) << 20) ? 9 : BROTLI_MAX_QUALITY;
   std::size_t size = BrotliEncoderMaxCompressedSize(plain.size());
   if (size == 0) size = plain.size() + 1024;
   out.resize(size);

@@ -1,5 +1,7 @@
 // The WebAssembly engine against the native one (kelmtool): snapshots and updates made by either
-// import into the other with equal values; version vectors and the replica operations.
+// import into the other with equal values; version vectors and the replica operations; text,
+// counter, movable-list and tree containers edited here and read back by the native engine;
+// frontiers to and from the engine's bytes.
 // Usage: node --no-experimental-fetch wasm_native_exchange.cjs KELM_API_CJS KELMTOOL
 'use strict';
 const assert = require('assert');
@@ -9,7 +11,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 
 const [apiPath, kelmtool] = process.argv.slice(2);
-const { KelmDoc, VersionVector } = require(path.resolve(apiPath));
+const { KelmDoc, VersionVector, isValidContainerId, encodeFrontiers, decodeFrontiers, KELM_VERSION } = require(path.resolve(apiPath));
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'kelm-wasm-'));
 const file = (name) => path.join(tmp, name);
 const native = (...args) => execFileSync(kelmtool, args, { encoding: 'utf8' });
@@ -97,6 +99,101 @@ try {
   fs.writeFileSync(file('cleared.kelm'), doc.export({ mode: 'snapshot' }));
   assert.deepStrictEqual(nativeValue(file('cleared.kelm')).settings, {});
   assert.throws(() => doc.deleteRootContainer('not a container'));
+
+  // Text, counter and movable list: edited here, merged with a concurrent peer, read natively.
+  const a = new KelmDoc();
+  const notes = a.getText('notes');
+  notes.insert(0, 'Свет на сцене');
+  notes.insert(4, ' 灯光');
+  a.getCounter('gos').increment(3);
+  const order = a.getMovableList('order');
+  ['LX 1', 'SQ 2', 'LX 3'].forEach((cue, i) => order.insert(i, cue));
+  a.commit();
+  const b = new KelmDoc();
+  b.import(a.export({ mode: 'snapshot' }));
+  b.getText('notes').delete(0, 5);
+  b.getCounter('gos').decrement(1);
+  b.getMovableList('order').move(2, 0);
+  b.commit();
+  notes.insert(notes.length, '!');
+  a.getCounter('gos').increment(2);
+  order.set(1, 'SQ 2A');
+  a.commit();
+  a.import(b.export({ mode: 'update', from: a.version() }));
+  b.import(a.export({ mode: 'update', from: b.version() }));
+  const merged = { notes: '灯光 на сцене!', gos: 4, order: ['LX 3', 'LX 1', 'SQ 2A'] };
+  for (const peer of [a, b]) {
+    assert.deepStrictEqual(peer.toJSON(), merged);
+    assert.strictEqual(peer.getText('notes').toString(), merged.notes);
+    assert.strictEqual(peer.getText('notes').length, [...merged.notes].length);
+    assert.strictEqual(peer.getCounter('gos').value, 4);
+    assert.deepStrictEqual(peer.getMovableList('order').toArray(), merged.order);
+  }
+  fs.writeFileSync(file('kinds.kelm'), a.export({ mode: 'snapshot' }));
+  assert.deepStrictEqual(nativeValue(file('kinds.kelm')), merged);
+  // Each handle edits its own kind only; positions past the end are refused with the engine's text.
+  assert.strictEqual(a.editContainer('cid:root-notes:Text').toString(), merged.notes);
+  assert.strictEqual(a.raw.textInsert('cid:root-gos:Counter', 0, 'x').ok, false);
+  assert.throws(() => notes.insert(100, 'x'), /Index out of bound|out of bound/i);
+  assert.throws(() => order.move(0, 9));
+  // A tree: nodes created, moved and deleted, with data; a peer sees the same structure.
+  const t = new KelmDoc();
+  const tree = t.getTree('acts');
+  const act1 = tree.createNode();
+  const act2 = tree.createNode();
+  const scene = act1.createNode();
+  scene.data.set('title', 'Сцена 1');
+  act2.data.set('title', 'Act 2');
+  scene.move(act2);
+  const stray = tree.createNode(undefined, 0);
+  tree.delete(stray);
+  t.commit();
+  assert.deepStrictEqual(tree.roots().map((n) => n.id), [act1.id, act2.id]);
+  assert.deepStrictEqual(act2.children().map((n) => n.id), [scene.id]);
+  assert.strictEqual(scene.parent().id, act2.id);
+  assert.strictEqual(act1.parent(), undefined);
+  assert.strictEqual(stray.parent(), null);
+  const u = new KelmDoc();
+  u.import(t.export({ mode: 'snapshot' }));
+  assert.deepStrictEqual(u.toJSON(), t.toJSON());
+  assert.strictEqual(u.getTree('acts').getNodeByID(scene.id).data.get('title'), 'Сцена 1');
+  fs.writeFileSync(file('tree.kelm'), t.export({ mode: 'snapshot' }));
+  assert.deepStrictEqual(nativeValue(file('tree.kelm')), t.toJSON());
+  assert.throws(() => tree.move(act2, scene), /cycle|Cycle/);
+
+  assert.match(KELM_VERSION(), /^\d+\.\d+\.\d+$/);
+  assert.strictEqual(KELM_VERSION(), JSON.parse(fs.readFileSync(path.join(__dirname, '../../../ui/package.json'), 'utf8')).version);
+
+  // Before a commit: the change's header, and a modifier whose timestamp the change takes (the
+  // next change cannot stamp itself earlier than the one it follows).
+  const c = new KelmDoc();
+  const notices = [];
+  const stop = c.subscribePreCommit(({ changeMeta, origin, modifier }) => {
+    notices.push({ ...changeMeta, origin });
+    if (notices.length === 1) {
+      modifier.setTimestamp(4000000000);
+      modifier.setMessage('checked');
+    }
+  });
+  c.getText('t').insert(0, 'abc');
+  c.commit({ origin: 'typing' });
+  c.getText('t').insert(3, 'd');
+  c.commit();
+  stop();
+  c.getText('t').insert(4, 'e');
+  c.commit();
+  assert.strictEqual(notices.length, 2);
+  assert.deepStrictEqual([notices[0].counter, notices[0].length, notices[0].origin, notices[1].counter, notices[1].length], [0, 3, 'typing', 3, 1]);
+  assert.ok(notices[1].timestamp >= 4000000000, `the next change follows the modified stamp (${notices[1].timestamp})`);
+
+  // Frontiers: the engine's bytes back to the same heads, peers beyond 2^53 included.
+  const heads = [{ peer: '18446744073709551615', counter: 4 }, { peer: '7', counter: 0 }];
+  assert.deepStrictEqual(decodeFrontiers(encodeFrontiers(heads)), [...heads].reverse());
+  assert.deepStrictEqual(decodeFrontiers(encodeFrontiers([])), []);
+  assert.throws(() => decodeFrontiers(new Uint8Array([9, 9])), /Decode Frontiers error/);
+  assert.throws(() => encodeFrontiers([{ peer: 'x', counter: 1 }]), /Invalid peer id/);
+
+  assert.deepStrictEqual(['cid:root-notes:Text', 'cid:3@7:MovableList', 'cid:root-x:Nope', 'notes'].map(isValidContainerId), [true, true, false, false]);
   console.log('kelm wasm and native exchange: ok');
 } catch (e) {
   // The module's own handler would print its whole one-line source with the error.

@@ -1,5 +1,12 @@
 // Edit-mode commands of the document window that work on the selection: the clipboard (copy,
 // cut, paste), deleting, clearing the selection and renumbering; their messages show as snackbars.
+//
+// Ctrl+C and Ctrl+X put the edit selection's cues on the clipboard in every mode, except over a
+// text selection: script text the person has selected (in the viewer or on the page) is copied
+// as text, and Ctrl+X then cuts nothing (the script's text cannot be cut, and the cues are left
+// alone); a text field keeps its own copy, cut and paste. Someone who has just marked words of
+// the script and presses Ctrl+C asks for those words: putting cues selected earlier, perhaps out
+// of sight, on the clipboard instead, or deleting them on Ctrl+X, would lose what was asked for.
 import { Snackbar } from "@mui/material";
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { appListen } from "../../foundation/appInvoke";

@@ -41,7 +41,7 @@ import { WidgetLayerFade } from "../widgets/WidgetLayerFade";
 import { useViewer, useViewerPage, ViewerProvider } from "./viewer/ViewerContext";
 import { pdfjs } from "./viewer/pdfjsAdapter";
 import { AddCueColumn } from "../cueEditing/AddCueColumn";
-import { uiActions, type UiStore } from "../uiStore/uiStore";
+import { uiActions, useAppSelector, type UiStore } from "../uiStore/uiStore";
 import { ScriptEditingLayers } from "../cueEditing/ScriptEditingLayers";
 import { useCurrentWindow } from "../tableView/DocumentTableLayer";
 
@@ -122,6 +122,8 @@ function useSecondStep(viewerReady: boolean, viewerDocument: Document | null): b
 function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): void; pdf: ScriptPdf; slots: DocumentSlots }) {
   const viewer = useViewer();
   const second = useSecondStep(viewer.ready, viewer.document);
+  // The file's name without ".wfx": set when the script loads and by every save.
+  const documentName = useAppSelector((state) => state.file.fileName);
   // For the benchmarks: when the bar and the editing layers came (a user timing mark).
   useLayoutEffect(() => {
     if (second) window.performance.mark("document-controls-shown");
@@ -199,7 +201,7 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
       {second && createPortal(<AddCueColumn model={barModel} tableShown={tableShown} />, slots.column)}
       <DimOverlay />
       <ResetShowDialog />
-      <WindowDialogs documentName={pdf.fileName ?? "Cues"} />
+      <WindowDialogs documentName={documentName} />
       {performance.lastSkipped.length > 0 && (
         <Box data-testid="osc-skipped" sx={{ display: "none" }}>
           {performance.lastSkipped.join("\n")}
@@ -291,8 +293,11 @@ export function PdfViewMain() {
   const setMode = useCallback((mode: ShowViewMode) => changeMode(store, mode), [store]);
   const [pdf, setPdf] = useState<ScriptPdf | null>(scriptPdfArrived);
   useEffect(() => {
-    void loadScriptPdfOnce().then(setPdf);
-  }, []);
+    void loadScriptPdfOnce().then((loaded) => {
+      if (loaded.fileName !== null) store.dispatch(uiActions.setName(loaded.fileName));
+      setPdf(loaded);
+    });
+  }, [store]);
   return (
     <ViewerProvider>
       <MenuShortcuts />

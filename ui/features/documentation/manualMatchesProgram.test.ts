@@ -3,16 +3,21 @@
 // every place in the settings it names (**Show File Settings > Section > Label**) is in the
 // settings dialog, and every other label it writes in bold (a button, a warning's name, a default
 // category) is a text of the program's. A renamed menu item, section or button then fails here,
-// not in a reader's hands.
+// not in a reader's hands. What the manual says the program does is held against the program's
+// own tables and texts where it once said otherwise: Go and standby, the clock extension, Go To
+// Cue's matches, the widgets Add Widget offers and the viewer's annotation tools.
 import { describe, expect, it } from "vitest";
 import { SETTINGS_SECTIONS } from "../settings/settingsSections";
 import { DOCUMENTATION_PAGES } from "./documentationPages";
+import { matchMessage, normaliseSearchText } from "../appBar/cueLookup";
+import { ADD_WIDGET_MENU, widgetDefinition } from "../widgets/widgetKinds";
 
 const coreSources = import.meta.glob<string>("../../../common/preferences/documentation_pages.cpp", { query: "?raw", import: "default", eager: true });
 const menuBars = import.meta.glob<string>("../../../app/menus/tests/data/*.json", { query: "?raw", import: "default", eager: true });
 const sectionSources = import.meta.glob<string>("../settings/sections/*Section.tsx", { query: "?raw", import: "default", eager: true });
 const uiSources = import.meta.glob<string>(["../**/*.{ts,tsx}", "../../foundation/**/*.{ts,tsx}", "!../**/*.test.{ts,tsx}", "!../../foundation/**/*.test.{ts,tsx}"], { query: "?raw", import: "default", eager: true });
 const categorySources = import.meta.glob<string>("../../../common/cues/cue_category.cpp", { query: "?raw", import: "default", eager: true });
+const viewerPages = import.meta.glob<string>("../../pages/pdfjs/web/viewer.html", { query: "?raw", import: "default", eager: true });
 
 // The core's page names, as its enumeration lists them.
 function corePages(): string[] {
@@ -56,7 +61,7 @@ function quotedPaths(): { page: string; path: string[]; shortcut: string | null 
 // The texts the program shows: its string literals and the text between its elements' tags.
 function programTexts(): Set<string> {
   const texts = new Set<string>();
-  for (const source of [...Object.values(uiSources), ...Object.values(categorySources)]) {
+  for (const source of [...Object.values(uiSources), ...Object.values(categorySources), ...Object.values(viewerPages)]) {
     const literals = [/"((?:[^"\\\n]|\\.)*)"/g, /'((?:[^'\\\n]|\\.)*)'/g, /`([^`$\\]*)`/g, />([^<>{}]*[A-Za-z][^<>{}]*)</g];
     for (const pattern of literals) for (const [, text] of source.matchAll(pattern)) texts.add(text.replace(/\s+/g, " ").replace("&amp;", "&").trim());
   }
@@ -122,5 +127,48 @@ describe("the manual and the program", () => {
       [...page.markdown.matchAll(/\/wrenfold\/(?:cue\/name\/([A-Za-z]+)-|cue-category\/shorthand\/([A-Za-z]+)\b)/g)].map(([, cue, category]) => ({ page: page.id, shortHand: cue ?? category })));
     expect(named.length).toBeGreaterThan(1);
     expect(named.filter(({ shortHand }) => !shortHands.includes(shortHand)).map(({ page, shortHand }) => `${page}: ${shortHand}`)).toEqual([]);
+  });
+
+  describe("says what the program does", () => {
+    const markdown = (id: string) => DOCUMENTATION_PAGES.find((page) => page.id === id)?.markdown ?? "";
+    const all = DOCUMENTATION_PAGES.map((page) => `${page.id}: ${page.markdown}`).join("\n");
+
+    it("Go selects the next cue; standby is the OSC mark with its yellow triangle", () => {
+      // Go marks complete and selects; the session's standby state is only set from outside.
+      expect(all).not.toMatch(/standby cue|makes the next one standby|becomes the standby/i);
+      expect(markdown("PerformanceMode")).toMatch(/marks it complete and selects the next ready cue/);
+      expect(markdown("PerformanceMode")).toMatch(/\*standby\* over OSC[^.]*yellow triangle/);
+    });
+
+    it("a clock cue records the time it fired, and sets no clock", () => {
+      expect(all).not.toMatch(/clock cue sets the clock/i);
+      expect(markdown("PerformanceMode")).toMatch(/clock cue records the time of day at which it fired/);
+    });
+
+    it("Go To Cue steps through several matches with the program's own message; apostrophes are Find's", () => {
+      expect(markdown("GoToCue")).not.toMatch(/lists every cue/);
+      expect(markdown("GoToCue")).toContain(`"${matchMessage(0, 3)}"`);
+      // Find's normalisation lets apostrophes match; Go To Cue compares short hands and numbers.
+      expect(normaliseSearchText("Juliet's")).toBe(normaliseSearchText("Juliet\u2019s"));
+      expect(markdown("GoToCue")).not.toMatch(/apostroph/i);
+      expect(markdown("Find")).toMatch(/apostrophes match each other/);
+    });
+
+    it("lists as widgets to place exactly those Add Widget offers", () => {
+      const offered = ADD_WIDGET_MENU.flatMap((entry) => entry.items.map((item) => item.label));
+      const kinds = ["goButton", "backButton", "goButtonPair", "digitalClock", "nextPageButton", "previousPageButton", "pageButtonPair", "lastCompleteCue", "lastCompleteCuesList",
+        "nextUpcomingCue", "nextUpcomingCuesList", "flaggedCuesList", "collaborationUsers", "timerList", { stopwatch: { timerId: "" } }, { oscLog: { mode: "incoming" } }] as const;
+      const labels = new Set(kinds.map((kind) => widgetDefinition(kind as Parameters<typeof widgetDefinition>[0]).label));
+      const listed = [...markdown("Widgets").matchAll(/\*\*([^*]+)\*\*/g)].map(([, text]) => text).filter((text) => labels.has(text));
+      expect(new Set(listed)).toEqual(new Set(offered));
+    });
+
+    it("names each of the viewer's annotation tools", () => {
+      const [viewer] = Object.values(viewerPages);
+      const group = /<div id="editorModeButtons"[^>]*>([\s\S]*?)<\/div>/.exec(viewer)?.[1] ?? "";
+      const tools = [...group.matchAll(/<button[^>]*title="([^"]+)"/g)].map(([, title]) => title);
+      expect(tools).toEqual(["Highlight", "Text", "Draw"]);
+      for (const tool of tools) expect(markdown("Annotation")).toContain(`**${tool}**`);
+    });
   });
 });

@@ -1,6 +1,10 @@
 // The welcome window: the recent files, opening and creating a show, and the documentation and
-// acknowledgements. Beside them it offers joining a collaboration session; so that this fits the
-// window's smallest size, the row of small buttons does not wrap (see below).
+// acknowledgements. Beside them it offers joining a collaboration session ("Join Collaboration
+// Session"), where a web interface without any collaboration control was asked for: the native
+// menus' "Connect to Collaboration Server" lives in a show's window, so a person who has no show
+// open yet (the one who joins someone else's) would have nowhere to join from, and the program's
+// collaboration surface is otherwise ours to shape. So that the extra button fits the window's
+// smallest size, the row of small buttons does not wrap (see below).
 import CreateNewFolderIcon from "@mui/icons-material/NoteAdd";
 import FolderOpenIcon from "@mui/icons-material/FolderOpen";
 import GavelIcon from "@mui/icons-material/Gavel";
@@ -21,7 +25,14 @@ import { useRecentFiles } from "./useRecentFiles";
 const rowButton = { minWidth: 0, flexShrink: 1 } as const;
 const rowLabel = { overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" } as const;
 
-export function WelcomePage() {
+// The documentation and the acknowledgements open windows of their own, or (the mobile page)
+// what the page gives.
+export interface WelcomePageProps {
+  openDocumentation?(): void;
+  openAcknowledgements?(): void;
+}
+
+export function WelcomePage({ openDocumentation = () => void appInvoke("open_documentation_window_command"), openAcknowledgements = () => void appInvoke("open_acknowledgements_window_command") }: WelcomePageProps = {}) {
   useBlockContextMenu();
   const files = useRecentFiles();
   const [joining, setJoining] = useState(false);
@@ -57,10 +68,10 @@ export function WelcomePage() {
               at the window's smallest width and push its second line out of the window: it stays
               one line, and a label too long for it (a wider font) ends in an ellipsis instead. */}
           <Stack direction="row" spacing={1} useFlexGap sx={{ mt: 2, flexWrap: "nowrap", minWidth: 0 }}>
-            <Button variant="outlined" size="small" startIcon={<MenuBookIcon />} onClick={() => appInvoke("open_documentation_window_command")} sx={rowButton}>
+            <Button variant="outlined" size="small" startIcon={<MenuBookIcon />} onClick={openDocumentation} sx={rowButton}>
               <span style={rowLabel}>Documentation</span>
             </Button>
-            <Button variant="outlined" size="small" startIcon={<GavelIcon />} onClick={() => appInvoke("open_acknowledgements_window_command")} sx={rowButton}>
+            <Button variant="outlined" size="small" startIcon={<GavelIcon />} onClick={openAcknowledgements} sx={rowButton}>
               <span style={rowLabel}>Acknowledgements &amp; Legal</span>
             </Button>
             <Tooltip title="Join Collaboration Session">

@@ -1,4 +1,9 @@
 // The widgets window: a document's free-standing widget area with its own layout.
+//
+// In performance mode it forwards b and B to the document window besides Space, the arrows,
+// Escape and f, c, x and g: where the widgets window's own list of forwarded keys leaves b out,
+// performance mode's key table is followed, which makes b Back (as Shift+Space is), and so does
+// the manual; a b kept here would be a key that runs Back in one window and not the other.
 import { Box } from "@mui/material";
 import { useEffect, useMemo, useRef, type ReactNode } from "react";
 import { useBlockContextMenu, useWindowTitle } from "../../foundation/pageHooks";

@@ -33,6 +33,8 @@ import { isTypingTarget } from "../../../foundation/textFields";
 export { PERFORMANCE_EXECUTE_ORIGIN } from "./goActions";
 
 const REPEAT_SWALLOWED = new Set([" ", "b", "ArrowUp", "ArrowDown", "ArrowLeft", "f", "c", "x", "g"]);
+// The letters whose keys act only without Ctrl, Cmd or Alt (b is Back with any of them).
+const PLAIN_LETTERS = new Set(["f", "c", "x", "g"]);
 const CLIPBOARD_KEYS = new Set(["c", "x", "v"]);
 
 
@@ -156,8 +158,8 @@ export function usePerformanceMode(model: DocumentModel) {
       const modified = event.ctrlKey || event.metaKey || event.altKey;
       const inViewer = event.currentTarget !== window;
       if ((event.ctrlKey || event.metaKey) && CLIPBOARD_KEYS.has(key)) return;
-      // A held key's repeats are swallowed; the letters' only without Ctrl, Cmd or Alt.
-      if (event.repeat && REPEAT_SWALLOWED.has(key) && !(key.length === 1 && key !== " " && modified)) {
+      // A held key's repeats are swallowed; the plain letters' only without Ctrl, Cmd or Alt.
+      if (event.repeat && REPEAT_SWALLOWED.has(key) && !(PLAIN_LETTERS.has(key) && modified)) {
         event.preventDefault();
         return;
       }
@@ -176,7 +178,7 @@ export function usePerformanceMode(model: DocumentModel) {
       }
       const state = caller.stateNow();
       let handled = true;
-      if ((key === " " && event.shiftKey) || (key === "b" && !modified)) caller.back();
+      if ((key === " " && event.shiftKey) || key === "b") caller.back();
       else if (key === "ArrowDown" && event.shiftKey) {
         const id = extendOrShrink(state, true);
         if (id) setPerformanceSelection(state.selection.includes(id) ? state.selection.filter((x) => x !== id) : [...state.selection, id]);

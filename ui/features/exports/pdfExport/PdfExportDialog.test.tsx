@@ -3,10 +3,10 @@ import { render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { PdfExportDialog, type PdfExportDialogProps } from "./PdfExportDialog";
 
-// The writer, which brings the font measures of the preview, cannot be loaded (a missing file of
-// the page).
-vi.mock("./pdfExportWriter", () => {
-  throw new Error("writer unavailable");
+// The export's fonts, which bring the font measures of the preview, cannot be loaded (a missing
+// file of the page).
+vi.mock("./exportFontFiles", () => {
+  throw new Error("fonts unavailable");
 });
 
 const props = (): PdfExportDialogProps => {
@@ -26,7 +26,7 @@ const props = (): PdfExportDialogProps => {
 };
 
 describe("the PDF export dialog's preview", () => {
-  it("says so when the writer's font measures cannot be loaded, and leaves no rejection unhandled", async () => {
+  it("says so when the export's font measures cannot be loaded, and leaves no rejection unhandled", async () => {
     render(<PdfExportDialog {...props()} />);
     expect((await screen.findByRole("alert")).textContent).toMatch(/^The cues cannot be drawn in the preview: /);
   });

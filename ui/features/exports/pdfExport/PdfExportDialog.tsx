@@ -11,8 +11,9 @@ import type { PDFDocumentProxy } from "pdfjs-dist";
 import { ModalFrame } from "../../../foundation/ModalFrame";
 import { ProgressBar } from "../../../foundation/ProgressBar";
 import { asPrintWithCues, effectiveTitlePage, firstPreviewIndex, hasCueSheet, PRINT_WITH_CUES_CHOICES } from "./exportLayout";
-import { exportLayerBuilder, type ExportLayer, type LayerInputs, type TextMetrics } from "./exportLayer";
-import { PreviewLoading, PreviewPage } from "./PdfExportPreview";
+import { exportedTexts, exportLayerBuilder, type ExportLayer, type LayerInputs, type TextMetrics } from "./exportLayer";
+import { PreviewLoading, PreviewPage, previewFaces } from "./PdfExportPreview";
+import type { ExportFonts } from "./exportFonts";
 import { startPdfExport, type ExportRun } from "./pdfExportRun";
 import type { PdfExportRequest } from "./pdfExportWriter";
 import { PDF_WORKER_ADDRESS } from "../../pdfViewer/workerAddress";
@@ -109,21 +110,35 @@ function usePreviewPdf(open: boolean, readPdf: () => Promise<Uint8Array | null>)
   return state;
 }
 
-// The writer's font measures, loaded with the writer on the first opening. A load that fails is
-// shown; one that ends after the dialog is gone changes nothing.
-function useTextMetrics(open: boolean) {
+// The export's fonts, measured as the writer measures them and registered for the preview to
+// draw with, loaded on the first opening and again when the show's text needs a character the
+// loaded fonts lack. A load that fails is shown; one that ends after the dialog is gone changes
+// nothing.
+function useTextMetrics(open: boolean, texts: string[]) {
   const [state, setState] = useState<{ metrics: TextMetrics | null; error: string | null }>({ metrics: null, error: null });
+  const loaded = useRef<ExportFonts | null>(null);
+  const needsMore = !loaded.current || !texts.every((text) => loaded.current!.covers(text));
   useEffect(() => {
-    if (!open || state.metrics) return;
+    if (!open || !needsMore) return;
     let gone = false;
-    void import("./pdfExportWriter").then(
-      (m) => !gone && setState({ metrics: m.standardTextMetrics(), error: null }),
-      (error: unknown) => !gone && setState({ metrics: null, error: error instanceof Error ? error.message : String(error) }),
-    );
+    // One module after the other: a failed first load leaves no second one running.
+    void import("./exportFontFiles")
+      .then(async ({ fetchedFontSource }) => (await import("./exportFonts")).loadExportFonts(fetchedFontSource, texts))
+      .then(
+        (fonts) => {
+          if (gone) return;
+          previewFaces(fonts);
+          loaded.current = fonts;
+          setState({ metrics: fonts, error: null });
+        },
+        (error: unknown) => !gone && setState({ metrics: null, error: error instanceof Error ? error.message : String(error) }),
+      );
     return () => {
       gone = true;
     };
-  }, [open, state.metrics]);
+    // Loaded again only when the text outgrows the fonts.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [open, needsMore]);
   return state;
 }
 
@@ -146,7 +161,8 @@ export function PdfExportDialog(props: PdfExportDialogProps) {
   const layout = asPrintWithCues(settings.printWithCues);
   const title = effectiveTitlePage(layout, settings.generateTitlePage);
   const { pdf, error: previewError } = usePreviewPdf(open, props.readPdf);
-  const { metrics, error: metricsError } = useTextMetrics(open);
+  const texts = useMemo(() => exportedTexts({ cues: props.cues, categories: props.categories }, documentName), [props.cues, props.categories, documentName]);
+  const { metrics, error: metricsError } = useTextMetrics(open, texts);
   const [index, setIndex] = useState(() => firstPreviewIndex(title));
   const [typed, setTyped] = useState<string | null>(null);
   const [progress, setProgress] = useState<{ step: number; total: number } | null>(null);

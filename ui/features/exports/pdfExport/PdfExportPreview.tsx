@@ -6,13 +6,30 @@ import { useEffect, useRef, useState } from "react";
 import type { PDFDocumentProxy, RenderTask } from "pdfjs-dist";
 import { POINT_TO_PIXEL } from "../../documentWindow/geometry";
 import type { ExportLayer, TextRun } from "./exportLayer";
+import type { ExportFonts } from "./exportFonts";
 import { roundedRectPath } from "./layerPaths";
 
-const SANS = "Helvetica, Arial, sans-serif";
+// The export's own fonts, registered with the page once loaded (exportFonts.ts): the browser
+// falls back from one to the next character by character, as the writer does.
+const SANS = '"Wrenfold Export Sans", "Wrenfold Export Fallback", sans-serif';
+const registered = new Set<Uint8Array>();
+export function previewFaces(fonts: ExportFonts): void {
+  if (typeof FontFace === "undefined" || typeof document === "undefined" || !document.fonts) return;
+  const faces: [Uint8Array | null, string, string][] = [
+    [fonts.bytes.regular, "Wrenfold Export Sans", "400"], [fonts.bytes.bold, "Wrenfold Export Sans", "700"], [fonts.bytes.fallback, "Wrenfold Export Fallback", "400 700"],
+  ];
+  for (const [bytes, family, weight] of faces) {
+    if (!bytes || registered.has(bytes)) continue;
+    registered.add(bytes);
+    const face = new FontFace(family, bytes.slice().buffer as ArrayBuffer, { weight });
+    document.fonts.add(face);
+    void face.load().catch(() => undefined);
+  }
+}
 
 function Text({ run }: { run: TextRun }) {
   return (
-    <text x={run.x} y={run.y} fill={run.colour} fontSize={run.size} fontFamily={SANS} fontWeight={run.bold ? 700 : 400} style={{ whiteSpace: "pre" }}>
+    <text x={run.x} y={run.y} fill={run.colour} fontSize={run.size} fontFamily={SANS} fontWeight={run.bold ? 700 : 400} style={{ whiteSpace: "pre", fontSynthesis: "none" }}>
       {run.text}
     </text>
   );

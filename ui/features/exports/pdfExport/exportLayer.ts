@@ -9,11 +9,16 @@ import { arrowPath, arrowSourcePoint, arrowTrunkFraction, cueBodyNotes, cueBodyP
 import { POINT_TO_PIXEL } from "../../documentWindow/geometry";
 import { hasCueSheet, type PrintWithCues } from "./exportLayout";
 
-// Widths of text in the export's fonts (Helvetica and Helvetica Bold), and the text with every
-// character those fonts cannot write replaced.
+// Widths of text in the export's fonts (exportFonts.ts), and the text with every character
+// those fonts cannot write replaced.
 export interface TextMetrics {
   width(text: string, size: number, bold: boolean): number;
   clean(text: string): string;
+}
+
+// The characters an export of these cues writes besides its fixed texts.
+export function exportedTexts(input: { cues: readonly { cueNumber: string; cueNotes?: string | null }[]; categories: readonly { shortHand: string }[] }, documentName: string): string[] {
+  return [documentName, ...input.cues.flatMap((cue) => [cue.cueNumber, cue.cueNotes ?? ""]), ...input.categories.map((c) => c.shortHand)];
 }
 
 export interface TextRun {

@@ -49,9 +49,9 @@ export function startPdfExport(bytes: Uint8Array, request: PdfExportRequest, onP
 
 function startOnPage(bytes: Uint8Array, request: PdfExportRequest, onProgress: (step: number, total: number, page: number) => void): ExportRun {
   let stopped = false;
-  const result = import("./pdfExportWriter")
-    .then(({ writeExportPdf }) =>
-      writeExportPdf(bytes, request, async (step, total, page) => {
+  const result = Promise.all([import("./pdfExportWriter"), import("./exportFontFiles")])
+    .then(([{ writeExportPdf }, { fetchedFontSource }]) =>
+      writeExportPdf(bytes, request, fetchedFontSource, async (step, total, page) => {
         if (stopped) throw new StoppedExport();
         onProgress(step, total, page);
         // Lets a stop press arrive between pages.

@@ -1,13 +1,15 @@
 // Writes the exported script with pdf-lib: the source pages copied (or turned upright onto the
 // left half of a landscape page), blank cue sheets and the title page, each with its export
-// layer drawn as vector shapes and text.
+// layer drawn as vector shapes and text. The text is set in the export's own fonts
+// (exportFonts.ts), embedded as subsets of the characters used.
 import {
   beginText, clip, concatTransformationMatrix, degrees, endPath, endText, moveText, PDFArray, PDFDict, PDFDocument, PDFName,
   PDFNumber, PDFRef, PDFStream, popGraphicsState, pushGraphicsState, rectangle, rgb, setFontAndSize, setTextRenderingMode,
-  showText, StandardFontEmbedder, StandardFonts, TextRenderingMode, type PDFFont, type PDFObject, type PDFPage,
+  showText, TextRenderingMode, type PDFFont, type PDFObject, type PDFPage,
 } from "pdf-lib";
+import { loadExportFonts, type ExportFonts, type FontRole, type FontSource } from "./exportFonts";
 import { effectiveTitlePage, outputPages, sourcePage, type OutputPage, type PrintWithCues, type SourcePage } from "./exportLayout";
-import { exportLayerBuilder, isEmptyLayer, type ExportLayer, type LayerInputs, type LinkTabShape, type TextMetrics } from "./exportLayer";
+import { exportedTexts, exportLayerBuilder, isEmptyLayer, type ExportLayer, type LayerInputs, type LinkTabShape } from "./exportLayer";
 import { POINT_TO_PIXEL } from "../../documentWindow/geometry";
 import { roundedRectPath } from "./layerPaths";
 
@@ -28,30 +30,6 @@ export const DAMAGED_PDF_TEXT = "This script PDF is damaged and cannot be export
 
 // The script could not be read: the export ends with this text and writes nothing.
 export class PdfExportError extends Error {}
-
-export function standardTextMetrics(): TextMetrics {
-  const regular = StandardFontEmbedder.for(StandardFonts.Helvetica as unknown as Parameters<typeof StandardFontEmbedder.for>[0]);
-  const bold = StandardFontEmbedder.for(StandardFonts.HelveticaBold as unknown as Parameters<typeof StandardFontEmbedder.for>[0]);
-  const writable = new Map<string, boolean>();
-  const canWrite = (ch: string) => {
-    let ok = writable.get(ch);
-    if (ok === undefined) {
-      try {
-        regular.encodeText(ch);
-        ok = true;
-      } catch {
-        ok = false;
-      }
-      writable.set(ch, ok);
-    }
-    return ok;
-  };
-  return {
-    width: (text, size, isBold) => (isBold ? bold : regular).widthOfTextAtSize(text, size),
-    // Line breaks become spaces; anything the fonts' encoding lacks becomes "?".
-    clean: (text) => Array.from(text.replace(/[\r\n\t]+/g, " "), (ch) => (canWrite(ch) ? ch : "?")).join(""),
-  };
-}
 
 async function loadSource(bytes: Uint8Array): Promise<PDFDocument> {
   let pdf: PDFDocument;
@@ -183,22 +161,38 @@ function colourOf(text: string): { color: ReturnType<typeof rgb>; opacity: numbe
   return { color: rgb(byte(0), byte(2), byte(4)), opacity: full.length === 8 ? byte(6) : 1 };
 }
 
+// The embedded fonts by role (the fallback only when the text needs it) and the measures.
 interface Fonts {
-  regular: PDFFont;
-  bold: PDFFont;
+  pdf: Record<FontRole, PDFFont | null>;
+  measure: ExportFonts;
+}
+
+// Text set piece by piece, each in the font that has its characters, from `x` on the baseline `y`.
+function drawPieces(page: PDFPage, text: string, at: { x: number; y: number; size: number; bold: boolean; color: ReturnType<typeof rgb>; opacity?: number }, fonts: Fonts): void {
+  let x = at.x;
+  for (const piece of fonts.measure.pieces(text, at.bold)) {
+    const font = fonts.pdf[piece.role]!;
+    page.drawText(piece.text, { x, y: at.y, size: at.size, font, color: at.color, opacity: at.opacity });
+    x += fonts.measure.width(piece.text, at.size, piece.role === "bold");
+  }
 }
 
 // What the preview's tooltip says, as text a reader finds and copies but does not see (render
 // mode 3), squeezed into the tab so that it never runs into the body's own words.
-function invisibleLabel(page: PDFPage, tab: LinkTabShape, offsetX: number, height: number, font: PDFFont): void {
+function invisibleLabel(page: PDFPage, tab: LinkTabShape, offsetX: number, height: number, fonts: Fonts): void {
   const F = POINT_TO_PIXEL;
-  const size = Math.min(tab.height / F / 2, tab.width / F / Math.max(0.01, font.widthOfTextAtSize(tab.label, 1)));
-  const key = page.node.newFontDictionary(font.name, font.ref);
-  // The rendering mode outlives the text object: the saved state keeps it from later text.
-  page.pushOperators(
-    pushGraphicsState(), beginText(), setFontAndSize(key, size), setTextRenderingMode(TextRenderingMode.Invisible),
-    moveText(offsetX + tab.x / F, height - (tab.y + tab.height / 2) / F), showText(font.encodeText(tab.label)), endText(), popGraphicsState(),
-  );
+  const size = Math.min(tab.height / F / 2, tab.width / F / Math.max(0.01, fonts.measure.width(tab.label, 1, false)));
+  let x = offsetX + tab.x / F;
+  for (const piece of fonts.measure.pieces(tab.label, false)) {
+    const font = fonts.pdf[piece.role]!;
+    const key = page.node.newFontDictionary(font.name, font.ref);
+    // The rendering mode outlives the text object: the saved state keeps it from later text.
+    page.pushOperators(
+      pushGraphicsState(), beginText(), setFontAndSize(key, size), setTextRenderingMode(TextRenderingMode.Invisible),
+      moveText(x, height - (tab.y + tab.height / 2) / F), showText(font.encodeText(piece.text)), endText(), popGraphicsState(),
+    );
+    x += fonts.measure.width(piece.text, size, false);
+  }
 }
 
 // One layer on the page, `offsetX` points from the display space's left edge, clipped to its
@@ -211,7 +205,7 @@ function drawLayer(page: PDFPage, layer: ExportLayer, offsetX: number, height: n
   const inPixels = { x: offsetX, y: height, scale: 1 / F };
   const text = (run: ExportLayer["bodies"][number]["texts"][number]) => {
     const { color, opacity } = colourOf(run.colour);
-    page.drawText(run.text, { x: offsetX + run.x / F, y: height - run.y / F, size: run.size / F, font: run.bold ? fonts.bold : fonts.regular, color, opacity });
+    drawPieces(page, run.text, { x: offsetX + run.x / F, y: height - run.y / F, size: run.size / F, bold: run.bold, color, opacity }, fonts);
   };
   for (const arrow of layer.arrows) {
     const { color, opacity } = colourOf(arrow.colour);
@@ -231,7 +225,7 @@ function drawLayer(page: PDFPage, layer: ExportLayer, offsetX: number, height: n
     const tab = body.tab;
     if (tab) {
       page.drawSvgPath(roundedRectPath(tab.x, tab.y, tab.width, tab.height, tab.radius, 0), { ...inPixels, color, opacity });
-      invisibleLabel(page, tab, offsetX, height, fonts.regular);
+      invisibleLabel(page, tab, offsetX, height, fonts);
     }
     body.texts.forEach(text);
   }
@@ -252,36 +246,45 @@ function drawLayer(page: PDFPage, layer: ExportLayer, offsetX: number, height: n
   page.pushOperators(popGraphicsState());
 }
 
-function drawTitlePage(page: PDFPage, name: string, fonts: Fonts, metrics: TextMetrics): void {
+function drawTitlePage(page: PDFPage, name: string, fonts: Fonts): void {
   const { width, height } = page.getSize();
-  const heading = metrics.clean(name);
-  const size = Math.min(28, (width * 0.8) / Math.max(1, fonts.bold.widthOfTextAtSize(heading, 1)));
-  page.drawText(heading, { x: (width - fonts.bold.widthOfTextAtSize(heading, size)) / 2, y: height / 2 - size / 3, size, font: fonts.bold, color: rgb(0, 0, 0) });
+  const { measure } = fonts;
+  const heading = measure.clean(name);
+  const size = Math.min(28, (width * 0.8) / Math.max(1, measure.width(heading, 1, true)));
+  drawPieces(page, heading, { x: (width - measure.width(heading, size, true)) / 2, y: height / 2 - size / 3, size, bold: true, color: rgb(0, 0, 0) }, fonts);
   const footer = "Cues Generated by Wrenfold";
-  page.drawText(footer, { x: (width - fonts.regular.widthOfTextAtSize(footer, 12)) / 2, y: 48, size: 12, font: fonts.regular, color: rgb(0, 0, 0) });
+  drawPieces(page, footer, { x: (width - measure.width(footer, 12, false)) / 2, y: 48, size: 12, bold: false, color: rgb(0, 0, 0) }, fonts);
 }
 
-// The exported document's bytes; "none" hands the source back untouched.
-export async function writeExportPdf(bytes: Uint8Array, request: PdfExportRequest, progress: ExportProgress = () => undefined): Promise<Uint8Array> {
+async function embedFonts(out: PDFDocument, measure: ExportFonts): Promise<Fonts> {
+  out.registerFontkit(measure.fontkit as Parameters<PDFDocument["registerFontkit"]>[0]);
+  const embed = (bytes: Uint8Array | null) => (bytes ? out.embedFont(bytes, { subset: true }) : Promise.resolve(null));
+  const [regular, bold, fallback] = await Promise.all([embed(measure.bytes.regular), embed(measure.bytes.bold), embed(measure.bytes.fallback)]);
+  return { pdf: { regular, bold, fallback }, measure };
+}
+
+// The exported document's bytes; "none" hands the source back untouched. `fontSource` gives the
+// bytes of the export's fonts.
+export async function writeExportPdf(bytes: Uint8Array, request: PdfExportRequest, fontSource: FontSource, progress: ExportProgress = () => undefined): Promise<Uint8Array> {
   if (request.layout === "none") return bytes;
   const source = await loadSource(bytes);
   const pages = sourcePagesOf(source);
   const titlePage = effectiveTitlePage(request.layout, request.generateTitlePage);
   const plan: OutputPage[] = outputPages(request.layout, titlePage, pages);
-  const metrics = standardTextMetrics();
+  const metrics = await loadExportFonts(fontSource, [...exportedTexts(request.layers, titlePage ? request.documentName : ""), "Fires with "]);
   const layerOf = exportLayerBuilder(
     { ...request.layers, layout: request.layout, titlePage, pages: pages.map(({ width, height }) => ({ width, height })) },
     metrics,
   );
   const out = await PDFDocument.create({ updateMetadata: false });
-  const fonts = { regular: await out.embedFont(StandardFonts.Helvetica), bold: await out.embedFont(StandardFonts.HelveticaBold) };
+  const fonts = await embedFonts(out, metrics);
   // One copy for all pages, so that resources shared by the pages are written once.
   const copied = await out.copyPages(source, plan.flatMap((p) => (p.kind === "script" || p.kind === "landscape" ? [p.source] : [])));
   let next = 0;
   for (const [i, item] of plan.entries()) {
     await progress(i + 1, plan.length, item.kind === "title" ? -1 : item.source);
     if (item.kind === "title") {
-      drawTitlePage(out.addPage([item.width, item.height]), request.documentName, fonts, metrics);
+      drawTitlePage(out.addPage([item.width, item.height]), request.documentName, fonts);
       continue;
     }
     const from = pages[item.source];
