@@ -28,10 +28,10 @@ using wrenfold::json::invalid_type;
 namespace {
 
 // The host's addresses as the interface list gives them, each checked as its family's text.
-struct Ipv4Text {
+struct InterfaceIpv4Text {
   std::string text;
 };
-struct Ipv6Text {
+struct InterfaceIpv6Text {
   std::string text;
 };
 
@@ -44,17 +44,17 @@ wrenfold::json::JsonStatus read_address(wrenfold::json::ValueIn in, std::string&
   return {};
 }
 
-wrenfold::json::JsonStatus read_json(wrenfold::json::ValueIn in, Ipv4Text& out) {
+wrenfold::json::JsonStatus read_json(wrenfold::json::ValueIn in, InterfaceIpv4Text& out) {
   return read_address(in, out.text, true);
 }
-wrenfold::json::JsonStatus read_json(wrenfold::json::ValueIn in, Ipv6Text& out) {
+wrenfold::json::JsonStatus read_json(wrenfold::json::ValueIn in, InterfaceIpv6Text& out) {
   return read_address(in, out.text, false);
 }
 
 struct NetworkInterfaceInfo {
   std::string name;
-  std::vector<Ipv4Text> ipv4_addrs;
-  std::vector<Ipv6Text> ipv6_addrs;
+  std::vector<InterfaceIpv4Text> ipv4_addrs;
+  std::vector<InterfaceIpv6Text> ipv6_addrs;
 };
 
 struct SendArguments {
