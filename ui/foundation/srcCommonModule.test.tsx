@@ -62,7 +62,7 @@ describe("loadSrcCommonModule", () => {
     ["application/octet-stream", false],
     [null, false],
   ])("served as %s: streaming compilation %s, a warning otherwise", async (type, streams) => {
-    const streaming = vi.spyOn(WebAssembly, "compileStreaming");
+    const streaming = vi.spyOn(WebAssembly, "instantiateStreaming");
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const { loader, fetchModule } = loaderWith([wasmResponse(type)]);
     await expect(loader.load()).resolves.toBeTruthy();
@@ -78,16 +78,6 @@ describe("loadSrcCommonModule", () => {
     expect(await loader.load()).toBe(first);
     expect(loader.current()).toBe(first);
     expect(fetchModule).toHaveBeenCalledTimes(1);
-  });
-
-  it("fetches the module while its glue still loads", async () => {
-    let glueLoaded: (loaded: ModuleFactory) => void = () => undefined;
-    const fetchModule = vi.fn(() => Promise.resolve(wasmResponse("application/wasm")));
-    const loader = createSrcCommonModuleLoader({ factory: () => new Promise((resolve) => (glueLoaded = resolve)), wasmUrl: "/assets/m.wasm" }, fetchModule);
-    const loaded = loader.load();
-    expect(fetchModule).toHaveBeenCalledWith("/assets/m.wasm");
-    glueLoaded(factory);
-    await expect(loaded).resolves.toBeTruthy();
   });
 
   it("fails on a missing module and tries again on the next call", async () => {

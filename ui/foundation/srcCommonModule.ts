@@ -1,8 +1,6 @@
 // The shared show-model module (the core's show code compiled to WebAssembly), as the pages load
 // it: fetched once, compiled while it streams in when it comes as "application/wasm", and its
-// functions wrapped for the screens. The module is fetched and compiled while its script glue
-// loads: the glue's import waits behind the page's own modules, and the compile started after it
-// was most of the widgets window's wait for its first screen.
+// functions wrapped for the screens.
 import { frontendLogger } from "./frontendLogger";
 
 export type JsonValue = null | boolean | number | string | JsonValue[] | { [key: string]: JsonValue };
@@ -42,13 +40,13 @@ export const WASM_CONTENT_TYPE = "application/wasm";
 
 // Compiles as the bytes arrive when the server says it is WebAssembly; otherwise (a server that
 // does not know the type) from the whole download, after a warning.
-export async function compileResponse(response: Response): Promise<WebAssembly.Module> {
+export async function instantiateResponse(response: Response, imports: Imports): Promise<WebAssembly.Instance> {
   if (!response.ok) throw new Error(`${response.url || "the module"} answered ${response.status}`);
   // The engines stream only for exactly this type (no parameters).
   const type = (response.headers.get("Content-Type") ?? "").trim().toLowerCase();
-  if (type === WASM_CONTENT_TYPE) return WebAssembly.compileStreaming(response);
+  if (type === WASM_CONTENT_TYPE) return (await WebAssembly.instantiateStreaming(response, imports)).instance;
   console.warn(`the show-model module came as "${type}", not ${WASM_CONTENT_TYPE}: compiling it from its bytes`);
-  return WebAssembly.compile(await response.arrayBuffer());
+  return (await WebAssembly.instantiate(await response.arrayBuffer(), imports)).instance;
 }
 
 // One load per page: every call after the first answers the same instance. A failed load is
@@ -57,9 +55,6 @@ export function createSrcCommonModuleLoader(source: ModuleSource, fetchModule: t
   let loading: Promise<SrcCommonModule> | null = null;
   let loaded: SrcCommonModule | null = null;
   const load = async (): Promise<SrcCommonModule> => {
-    const compiled = fetchModule(source.wasmUrl).then(compileResponse);
-    // A failure is taken where the glue asks for the instance (or by the glue's own failure).
-    compiled.catch(() => undefined);
     const factory = await source.factory();
     // The glue's ready promise never settles when instantiation fails, so a failure ends the
     // load through this one.
@@ -69,8 +64,8 @@ export function createSrcCommonModuleLoader(source: ModuleSource, fetchModule: t
     });
     const ready = factory({
       instantiateWasm(imports, receive) {
-        compiled
-          .then((module) => WebAssembly.instantiate(module, imports))
+        fetchModule(source.wasmUrl)
+          .then((response) => instantiateResponse(response, imports))
           .then((instance) => receive(instance), fail);
         return {};
       },
