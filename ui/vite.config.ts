@@ -48,7 +48,7 @@ export default defineConfig({
   root: pages,
   base: "/",
   publicDir: resolve(ui, "public"),
-  plugins: [deflatedAssets(), ownModuleLoad(/\/kelm\/wasm\/web\/kelm_wasm_bg\.js$/, "kelm_wasm_bg.wasm"), react(), jsLicenses(fontLicenceNotice), pdfViewerFiles(), preloadedScreens(["wrenfold"]), compiledOnLoad(["wrenfold"], "pdfjs/web/viewer"), debugPages(["wrenfold", "welcome"])],
+  plugins: [deflatedAssets(), ownModuleLoad(/\/kelm\/wasm\/web\/kelm_wasm_bg\.js$/, "kelm_wasm_bg.wasm"), react(), jsLicenses(fontLicenceNotice), pdfViewerFiles(), preloadedScreens(["wrenfold", "widgets"]), compiledOnLoad(["wrenfold"], "pdfjs/web/viewer"), debugPages(["wrenfold", "welcome"])],
   resolve: { alias: { "@wrenfold/show-model": showModel, "@wrenfold/engine": engine, "@wrenfold/engine-api": engineApi, "@wrenfold/fonts": SYSTEM_FONTS } },
   build: {
     outDir: resolve(ui, "dist"),
@@ -81,7 +81,10 @@ export default defineConfig({
             // The loader of modules imported on first use, which the viewer needs too.
             : id.includes("vite/preload-helper") ? "preload"
             : id.includes("/node_modules/") ? (reachedOnlyBy(id, meta, isManualPage) ? "manualLibraries" : REACT_LIBRARIES.test(id) ? "react" : STYLED_LIBRARIES.test(id) ? "mui" : "vendor")
-            : staticallyReachedFrom(id, meta, isDocumentStart) ? "documentStart"
+            // The first steps themselves stay in their page's module: every module of a shared
+            // one runs in every page that loads it, and in the widgets window's those steps
+            // fetched the script and held its replicas 5 s for a viewer it does not have.
+            : staticallyReachedFrom(id, meta, isDocumentStart) && !isDocumentStart(id) ? "documentStart"
             : id.endsWith("/ui/foundation/crdt/pageEngine.ts") ? "engine"
             // The few page modules the viewer page imports are a module of their own, out of
             // the shared page layer, whose libraries and page start the viewer's frame would

@@ -417,6 +417,34 @@ try {
   await until(page, () => document.getElementById("MyAppBar")?.dataset.mode === "customizeViewMode", null, "Edit Performance Mode Layout switches to customize mode");
 
   lap("menus");
+  // Down to the window's minimum width every control of the bar is whole: inside the bar, and
+  // clear of every other control (at 800 px the edit tools were drawn over Go to Cue and Find).
+  const barOverlaps = () => page.evaluate(() => {
+    const bar = document.getElementById("MyAppBar").getBoundingClientRect();
+    const controls = [...document.querySelectorAll("#MyAppBar button, #MyAppBar [role=combobox], #MyAppBar .MuiTypography-root")]
+      .map((e) => ({ name: e.getAttribute("aria-label") || e.textContent.trim(), box: e.getBoundingClientRect() }))
+      .filter((c) => c.box.width > 0 && !c.name.startsWith("Switch to"));
+    const outside = controls.filter((c) => c.box.left < bar.left || c.box.right > bar.right).map((c) => c.name);
+    const overlaps = [];
+    for (const [i, a] of controls.entries())
+      for (const b of controls.slice(i + 1))
+        if (a.box.left < b.box.right - 0.5 && b.box.left < a.box.right - 0.5 && !a.name.includes(b.name) && !b.name.includes(a.name)) overlaps.push(`${a.name} / ${b.name}`);
+    return { outside, overlaps, count: controls.length };
+  });
+  for (const [mode, width] of [["editMode", 800], ["editMode", 1000], ["editMode", 1280], ["performanceMode", 1000]]) {
+    await state(page, (m) => window.wrenfoldState.userSettingsActions.setShowViewMode(m), mode);
+    await page.setViewportSize({ width, height: 600 });
+    await until(page, (m) => document.getElementById("MyAppBar")?.dataset.mode === m, mode, `the bar is in ${mode} at ${width} px`);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await animationsDone(page, `the bar settles in ${mode} at ${width} px`);
+    await until(page, () => !document.querySelector("#MyAppBar [data-app-bar-group=leaving]"), null, `no group of the bar is still leaving in ${mode} at ${width} px`);
+    const layout = await barOverlaps();
+    check(layout.count > 5 && layout.outside.length === 0 && layout.overlaps.length === 0,
+      `${mode} at ${width} px: every control of the bar lies inside it, clear of the others (outside: ${layout.outside.join(", ") || "none"}; overlapping: ${layout.overlaps.join(", ") || "none"})`);
+    await page.screenshot({ path: join(outDir, `window_${mode}_${width}.png`) });
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+
   // The narrow bar: two panels side by side, a swipe brings the edit tools.
   await state(page, () => window.wrenfoldState.userSettingsActions.setShowViewMode("editMode"));
   await page.setViewportSize({ width: 520, height: 700 });

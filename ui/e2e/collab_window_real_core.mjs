@@ -95,9 +95,29 @@ try {
   await hostPage.getByTestId("collab-error").waitFor({ timeout: kActionMs });
   check((await text(hostPage, "collab-error")) === "Enter a username before using collaboration.",
     `hosting without a name is refused in the window (${await text(hostPage, "collab-error")})`);
-  await hostPage.getByTestId("collab-username").fill("Mina");
+  // The name typed and the interface list clicked at once: a busy WebKit page gets the keys one
+  // at a time and the press beside them, so the press can come in before the last keys. Those
+  // keys, older than the press, still go to the name, and not to the list that opened.
+  const name = hostPage.getByTestId("collab-username");
+  await name.click();
+  await hostPage.keyboard.type("Mi");
+  const list = await hostPage.getByTestId("collab-interface").getByRole("combobox").boundingBox();
+  const cdp = await hostPage.context().newCDPSession(hostPage);
+  // Times of a moment ago (after the page's start: earlier ones count as its start): the keys,
+  // then the press.
+  const ago = Date.now() / 1000 - 0.3;
+  const pressedAt = ago + 0.1;
+  for (const type of ["mousePressed", "mouseReleased"])
+    await cdp.send("Input.dispatchMouseEvent", { type, x: list.x + list.width / 2, y: list.y + list.height / 2, button: "left", clickCount: 1, timestamp: pressedAt + (type === "mouseReleased" ? 0.05 : 0) });
+  for (const [i, ch] of [..."na"].entries()) {
+    const key = { key: ch, text: ch, unmodifiedText: ch, windowsVirtualKeyCode: ch.toUpperCase().charCodeAt(0), nativeVirtualKeyCode: ch.toUpperCase().charCodeAt(0), timestamp: ago + 0.01 * (i + 1) };
+    await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
+    await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", ...key, text: undefined });
+  }
+  await cdp.detach();
+  await until(async () => (await name.inputValue()) === "Mina", "the keys typed before the press reach the name");
+  check((await name.inputValue()) === "Mina", `keys typed into the name before a click on the interface list that came in ahead of them stay in the name (${await name.inputValue()})`);
   // Hosted on loopback alone, where the other core joins: the window sends the chosen interface.
-  await hostPage.getByTestId("collab-interface").getByRole("combobox").click();
   await hostPage.getByRole("option", { name: /^lo \(127\.0\.0\.1/ }).click();
   await hostPage.getByTestId("collab-host").click();
   await hostPage.getByTestId("collab-session").waitFor({ timeout: kActionMs });

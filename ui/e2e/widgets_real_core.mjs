@@ -95,9 +95,68 @@ async function addEveryKind(page, target) {
 async function toFrontNow(page, target, areaTestId, id) {
   await page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id, target });
   await page.waitForFunction(({ areaTestId, id }) => {
-    const frames = document.querySelectorAll(`[data-testid="${areaTestId}"] [data-widget-id]`);
-    return frames[frames.length - 1]?.getAttribute("data-widget-id") === id;
+    // The frame drawn over the others: the one of the highest z-index.
+    const frames = [...document.querySelectorAll(`[data-testid="${areaTestId}"] [data-widget-id]`)];
+    const top = frames.reduce((a, b) => (a && Number(getComputedStyle(a).zIndex) > Number(getComputedStyle(b).zIndex) ? a : b), null);
+    return top?.getAttribute("data-widget-id") === id;
   }, { areaTestId, id }, { timeout: kActionMs });
+}
+
+// The names of the commands a page sends, in `window.__commandsSent`.
+const recordCommands = (page) =>
+  page.addInitScript(() => {
+    if (window !== window.top) return;
+    window.__commandsSent = [];
+    const handler = window.webkit.messageHandlers.wrenfold;
+    const post = handler.postMessage;
+    handler.postMessage = (text) => {
+      const message = JSON.parse(text);
+      if (message.kind === "invoke") window.__commandsSent.push(message.command);
+      return post(text);
+    };
+  });
+
+const completeCount = (page) => page.evaluate(() => Object.values(window.wrenfoldState.getSessionState().cueStandbyStates ?? {}).filter((s) => s === "complete").length);
+
+// While the widgets window's widgets are arranged (edit mode): a real click on a Go that is not
+// the topmost widget runs Go and brings it to the front, and the click after it (the stopwatch's
+// Start or Pause) takes at once.
+async function goWhileArranging(pdfPage, page) {
+  await setMode(pdfPage, "editMode");
+  await until(page, () => !!document.querySelector('[aria-label="Add Widget"]'), null, "in edit mode the widgets window shows its menu again");
+  await page.evaluate(() => {
+    const actions = window.wrenfoldState.userSettingsActions;
+    const s = window.wrenfoldState.getShowState();
+    for (const user of Object.values(s.userSettingsByUsername)) for (const w of user.widgetsWindowLayout.widgets) actions.deleteWidget(w.id, "widgetsWindow");
+    actions.addWidget("goButton", "00000000-0000-4000-8000-00000000a001", { x: 20, y: 40, horizontalAnchor: "left", verticalAnchor: "top" }, { width: 150, height: 60 }, "widgetsWindow");
+    actions.addWidget({ stopwatch: { timerId: "00000000-0000-4000-8000-000000000001" } }, "00000000-0000-4000-8000-00000000a002",
+      { x: 300, y: 40, horizontalAnchor: "left", verticalAnchor: "top" }, { width: 0, height: 0 }, "widgetsWindow");
+  });
+  const go = page.locator('[data-widget-id="00000000-0000-4000-8000-00000000a001"]').getByRole("button", { name: "Go", exact: true });
+  await go.waitFor({ timeout: kActionMs });
+  await page.evaluate(() => window.wrenfoldState.timerRuntimeActions.StopTimer());
+  await until(page, () => window.wrenfoldState.getSessionState().root.timers["00000000-0000-4000-8000-000000000001"]?.running === false, null, "the show's timer is stopped");
+  // Go fires the edit selection in edit mode: one cue, ready.
+  await page.evaluate(() => {
+    const { cues } = window.wrenfoldState.getShowState();
+    window.wrenfoldState.standbyActions.deleteCueStandbyStates(cues.map((c) => c.id));
+    window.wrenfoldState.editSelectionActions.setSelectedCues([cues[0].id]);
+  });
+  await until(pdfPage, () => (window.wrenfoldState.editSelectionActions.getSelectedCues().length === 1), null, "one cue is selected for Go");
+  const before = await completeCount(pdfPage);
+  await go.click();
+  await until(pdfPage, (n) => Object.values(window.wrenfoldState.getSessionState().cueStandbyStates ?? {}).filter((s) => s === "complete").length > n,
+    before, "in edit mode a click on a Go under another widget runs Go");
+  const order = (await layoutOf(page, "widgetsWindow")).map((w) => w.id.slice(-4));
+  check(JSON.stringify(order) === JSON.stringify(["a002", "a001"]), `and brings the Go to the front (${order})`);
+  await page.screenshot({ path: join(shots, "widgets_window_go_arranging.png") });
+  // The next click, on the stopwatch, takes at once: Pause when the Go started the show's timer.
+  const running = () => page.evaluate(() => window.wrenfoldState.getSessionState().root.timers["00000000-0000-4000-8000-000000000001"]?.running === true);
+  const wasRunning = await running();
+  const button = wasRunning ? "Pause" : "Start";
+  await page.locator('[data-widget-id="00000000-0000-4000-8000-00000000a002"]').getByRole("button", { name: button }).click();
+  await until(page, (was) => (window.wrenfoldState.getSessionState().root.timers["00000000-0000-4000-8000-000000000001"]?.running === true) !== was, wasRunning,
+    `the next click, on the stopwatch's ${button}, takes at once`);
 }
 
 async function dragBy(page, locator, dx, dy) {
@@ -241,9 +300,13 @@ try {
   bridge.toCore({ answer: false }); // keep the show's OSC server stopped
   check((await call("Document:1-Pdf", "open_widgets_window_command")).ok, "the widgets window opens");
   const pdf = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html", { width: 1280, height: 800 });
-  const widgets = await openBridgedPage(browser, bridge, "Document:1-Widgets", "/widgets.html", { width: 1000, height: 700 });
+  const widgets = await openBridgedPage(browser, bridge, "Document:1-Widgets", "/widgets.html", { width: 1000, height: 700 }, { beforeLoad: recordCommands });
   opened.push(pdf, widgets);
   await widgets.page.getByTestId("widget-area-widgetsWindow").waitFor({ timeout: kActionMs });
+  // The script window's first steps are its own: the widgets window does not fetch the script.
+  const asked = await widgets.page.evaluate(() => window.__commandsSent);
+  check(asked.includes("get_crdt_snapshot_command") && !asked.includes("get_document_pdf"),
+    `the widgets window asks for its show and not for the script (${[...new Set(asked)].join(", ")})`);
   await pdf.page.locator("#MyAppBar").waitFor({ timeout: kActionMs });
   await setMode(pdf.page, "editMode");
 
@@ -309,6 +372,8 @@ try {
     await frame.screenshot({ path: join(pictures, `${name}.png`) });
     await othersHidden(false);
   }
+
+  await goWhileArranging(pdf.page, widgets.page);
 
   for (const [name, page] of [["document", pdf], ["widgets", widgets]]) {
     check(page.problems.length === 0, `no page errors in the ${name} page (${page.problems.join(" | ")})`);

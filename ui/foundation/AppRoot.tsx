@@ -7,6 +7,7 @@ import { StrictMode, type ComponentType, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import { FailureMessageSnackbar } from "./FailureMessageSnackbar";
 import { keepFileDropsOnPage } from "./fileDrag";
+import { keepLateKeysInFields } from "./lateKeys";
 import { ensureIdleCallback } from "./pageHooks";
 import { currentPlatform } from "./platform";
 import { GlobalWindowMenuKeyboardShortcutsHandler } from "./ShortcutHandlers";
@@ -46,6 +47,7 @@ export function mountPage(Page: ComponentType, options: MountOptions = {}) {
   const root = document.getElementById("root");
   if (!root) throw new Error("the page has no root element");
   keepFileDropsOnPage();
+  keepLateKeysInFields();
   createRoot(root).render(
     <StrictMode>
       <PageRoot Page={Page} {...options} />

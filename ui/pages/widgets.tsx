@@ -1,18 +1,7 @@
-import { mountPage } from "../foundation/AppRoot";
-import { SrcCommonModuleGate } from "../foundation/SrcCommonModuleGate";
-import { ShowWindowRoot } from "../features/show/ShowWindowRoot";
-import { userSettingsActions } from "../features/show/userSettingsActions";
-import { DocumentWindowStateTracker } from "../features/windowState/DocumentWindowStateTracker";
-import { WidgetsWindowLoading, WidgetsWindowPage } from "../features/widgets/WidgetsWindowPage";
+// The widgets window's page. Its first step (the show-model module and the first snapshots asked
+// for) runs as soon as this module is parsed; the window's screens, with the libraries, are a
+// module of their own, which the page's HTML has the browser load meanwhile.
+import { startShowPage } from "../foundation/crdt/showPageStart";
 
-// Its screens need the shared show-model module and the document's replicas, so the window
-// waits for both.
-// Its title bar shows meanwhile.
-mountPage(() => (
-  <SrcCommonModuleGate frame={(inside) => <WidgetsWindowLoading>{inside}</WidgetsWindowLoading>}>
-    <ShowWindowRoot loading={<WidgetsWindowLoading><div data-testid="crdt-loading">Initializing...</div></WidgetsWindowLoading>}>
-      <WidgetsWindowPage />
-      <DocumentWindowStateTracker windowType="Widgets" storeInShow={userSettingsActions.setDocumentWindowState} />
-    </ShowWindowRoot>
-  </SrcCommonModuleGate>
-));
+startShowPage();
+void import("./widgetsWindow");

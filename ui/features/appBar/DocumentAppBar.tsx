@@ -333,7 +333,9 @@ const BarLayout = memo(function BarLayout({ categories, selected, mode, setMode,
           </AnimatedGroup>
         </Box>
       </AnimatedGroup>
-      <Box sx={{ display: "flex", alignItems: "center", gap: 1, flex: 1, justifyContent: "flex-end", minWidth: 0 }}>
+      {/* Never narrower than its controls (the left side gives way instead): squeezed, they
+          were drawn over the middle's from the window's minimum width up to some 850 px. */}
+      <Box sx={{ display: "flex", alignItems: "center", gap: 1, flex: 1, justifyContent: "flex-end", minWidth: "max-content" }}>
         <AnimatedGroup shown={editing}>
           <EditTools selected={selected} refreshWarnings={refreshWarnings} />
         </AnimatedGroup>
@@ -345,8 +347,10 @@ const BarLayout = memo(function BarLayout({ categories, selected, mode, setMode,
           <Customize onDone={doneCustomizing} />
         </AnimatedGroup>
         <AnimatedGroup shown={!customizing}>
-          {modeSwitch}
-          <PerformanceOptions onEditLayout={editLayout} />
+          <Box sx={{ display: "flex", alignItems: "center", gap: 0.5 }}>
+            {modeSwitch}
+            <PerformanceOptions onEditLayout={editLayout} />
+          </Box>
         </AnimatedGroup>
       </Box>
       {popovers}

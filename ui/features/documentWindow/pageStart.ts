@@ -4,12 +4,8 @@
 // once its worker reads the script, so that it parses the script while the page starts and
 // reads the show (the stores' first read of it waits while the viewer lays out the script's
 // pages); background work waits for the script's first page.
-import { currentWindowLabel } from "../../foundation/appInvoke";
-import { pageSyncDeps } from "../../foundation/crdt/pageSyncDeps";
-import { askFirstSnapshotsEarly } from "../../foundation/crdt/windowCrdtSync";
+import { startShowPage } from "../../foundation/crdt/showPageStart";
 import { holdUntil, holdWhile } from "../../foundation/pageStartGates";
-import { currentPlatform } from "../../foundation/platform";
-import { loadSrcCommonModule } from "../../foundation/showModel";
 import { loadScriptPdfOnce, viewerDrewFirstPage, viewerLayingOutPages, viewerOpening, viewerWorkerReading } from "./scriptPdf";
 import { startViewerFrameEarly } from "./viewer/earlyViewerFrame";
 
@@ -23,9 +19,7 @@ holdUntil("replicaLoads", viewerWorkerReading, LONGEST_REPLICA_HOLD_MS);
 holdWhile("replicaReads", viewerLayingOutPages);
 holdUntil("backgroundWork", viewerDrewFirstPage, LONGEST_BACKGROUND_HOLD_MS);
 void loadScriptPdfOnce();
-// The screens' module gate takes the same load; a failed one it starts again and reports.
-loadSrcCommonModule().catch(() => undefined);
-if (currentPlatform().isInShell) askFirstSnapshotsEarly(pageSyncDeps, currentWindowLabel());
+startShowPage();
 // A viewer made by the window's screens themselves cannot be waited for.
 if (startViewerFrameEarly()) {
   holdUntil("libraries", viewerOpening, LONGEST_SCREENS_HOLD_MS);

@@ -16,7 +16,8 @@ function clampInto(box: Rect, area: Area): Rect {
   return { ...box, left: Math.max(0, Math.min(box.left, area.width - box.width)), top: Math.max(0, Math.min(box.top, area.height - box.height)) };
 }
 
-export function WidgetFrame({ widget, area, layoutTarget = "performance", editable }: { widget: Widget; area: Area; layoutTarget?: LayoutTarget; editable: boolean }) {
+// `stack`: the widget's place in its layout's list, which draws the later ones over it.
+export function WidgetFrame({ widget, stack = 0, area, layoutTarget = "performance", editable }: { widget: Widget; stack?: number; area: Area; layoutTarget?: LayoutTarget; editable: boolean }) {
   const definition = widgetDefinition(widget.widgetType);
   const placed = placeWidget(widget.position, drawnSize(widget.size, definition.minimumSize), area);
   const [live, setLive] = useState<Rect | null>(null);
@@ -65,7 +66,7 @@ export function WidgetFrame({ widget, area, layoutTarget = "performance", editab
         position: "absolute",
         // Each frame is a stacking context of its own, so that the list's order alone decides
         // which widget is on top: the OSC log's sticky header would otherwise lie over newer ones.
-        zIndex: 0,
+        zIndex: stack,
         left: box.left,
         top: box.top,
         width: box.width,

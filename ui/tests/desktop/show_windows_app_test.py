@@ -15,6 +15,8 @@ Screenshots of the log, widgets and script windows are kept in the folder of the
 """
 import json, os, re, shutil, socket, subprocess, sys, tempfile, time
 
+import pyatspi
+
 from atspi_desktop import (Checks, activate, click, extents, find, in_window, menu_item, page_text, pixels_near, raise_window,
                            resize_window, run_program, screenshot, settled_screenshot, wait_for, window)
 
@@ -95,17 +97,51 @@ def drive(port, lighting):
     # made large enough for the whole list and a widget.
     resize_window(WIDGETS_TITLE, 640, 480)
     wait_for("the widgets window's new size", lambda: tuple(extents(window(WIDGETS_TITLE)))[2:] == (640, 480), timeout=10)
-    add = in_window(WIDGETS_TITLE, "the add-widget button", lambda w: find(w, "push button", name="Add Widget"))
-    click(add, WIDGETS_TITLE)
-    click(in_window(WIDGETS_TITLE, "the Digital Clock entry", lambda w: find(w, "menu item", name="Digital Clock")), WIDGETS_TITLE)
+    # A stopwatch, a go button over it and a clock over both, each at the area's corner.
+    add_widget("Stopwatch")
+    add_widget("Go Buttons", "Go Button")
+    add_widget("Digital Clock")
     clock = in_window(WIDGETS_TITLE, "the clock widget", lambda w: re.search(r"\b\d\d\D\d\d\D\d\d\b", page_text(w)), timeout=15)
     clock = clock and clock.group(0)
     check(bool(clock), f"the digital clock added from the menu shows the time ({clock!r})")
     raise_window(WIDGETS_TITLE)
     screenshot(f"{SHOTS}/widgets_window.png")
+    go_while_arranging()
 
     # A category colour picked in the native colour chooser, drawn by the script window.
     pick_colour(lighting, before)
+
+
+def add_widget(entry, item=None):
+    click(in_window(WIDGETS_TITLE, "the add-widget button", lambda w: find(w, "push button", name="Add Widget")), WIDGETS_TITLE)
+    click(in_window(WIDGETS_TITLE, f"the {entry} entry", lambda w: find(w, "menu item", name=entry)), WIDGETS_TITLE)
+    if item:
+        click(in_window(WIDGETS_TITLE, f"the {item} entry", lambda w: find(w, "menu item", name=item)), WIDGETS_TITLE)
+    wait_for("the add-widget list to close", lambda: find(window(WIDGETS_TITLE), "menu item", name="Stopwatch") is None or None, timeout=15)
+
+
+def go_while_arranging():
+    """While the widgets are arranged, a click on the Go (under the clock) brings it to the front
+    and leaves the next click to the stopwatch's Start, which starts the timer at once."""
+    go = in_window(WIDGETS_TITLE, "the Go button", lambda w: find(w, "push button", name="Go"))
+    x, y, w, h = extents(go)
+    clock = extents(in_window(WIDGETS_TITLE, "the clock", lambda w: find(w, "heading")))
+    # The part of the Go right of the clock that lies over it.
+    # Pressed as a hand presses: the page redraws the widgets while the button is held.
+    subprocess.run(["xdotool", "mousemove", str((max(x, clock[0] + clock[2]) + x + w) // 2), str(y + h // 2), "mousedown", "1"], check=True)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
+    start = in_window(WIDGETS_TITLE, "the stopwatch's Start", lambda w: find(w, "push button", name="Start"))
+    time.sleep(0.5)
+    sx, sy, sw, sh = extents(start)
+    subprocess.run(["xdotool", "mousemove", str(sx + sw // 2), str(sy + sh // 2), "click", "1"], check=True)
+    enabled = lambda: start.getState().contains(pyatspi.STATE_ENABLED)  # noqa: E731
+    try:
+        started = wait_for("the stopwatch's Start disabled (its timer running)", lambda: not enabled() or None, timeout=10) is not None
+    except TimeoutError:
+        started = False
+    screenshot(f"{SHOTS}/widgets_window_go_arranging.png")
+    check(started, "after a click on the Go while the widgets are arranged, one click on the stopwatch's Start starts its timer")
 
 
 def script_pixels(path, *colours):

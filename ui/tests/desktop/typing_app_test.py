@@ -109,6 +109,29 @@ def drive():
     shown = [t for t in page_text(window()).split("\n") if "Wagner" in t]
     check(kept, f"every key typed fast reaches the cue's notes in order ({shown})")
 
+    # The native Window menu opened and closed while a cue's notes are typed: the focus comes
+    # back to the notes, so Ctrl+A and Backspace there empty the notes, not the show.
+    click(in_window("the add button", lambda w: find(w, "push button", name="Add Lighting Cue")), SCRIPT_TITLE)
+    notes = in_window("the second notes field", lambda w: find(w, "entry", name="Cue notes"))
+    wait_for("the second notes field to take the focus", lambda: notes.getState().contains(pyatspi.STATE_FOCUSED), timeout=30)
+    subprocess.run(["xdotool", "type", "--delay", "20", "Dim the"], check=True)
+    wait_for("the second notes typed", lambda: text_of(notes) == "Dim the", timeout=30)
+    menu = find(find(window(), "menu bar"), "menu", name="Window")
+    mx, my, mw, mh = extents(menu)
+    subprocess.run(["xdotool", "mousemove", str(mx + mw // 2), str(my + mh // 2), "click", "1"], check=True)
+    wait_for("the Window menu open", lambda: find(menu, "menu item", name="Open Widgets Window").getState().contains(pyatspi.STATE_SHOWING), timeout=15)
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    wait_for("the notes field to take the focus back", lambda: notes.getState().contains(pyatspi.STATE_FOCUSED), timeout=15)
+    subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
+    try:
+        emptied = wait_for("the second notes emptied", lambda: text_of(notes) == "", timeout=15) is not None
+    except TimeoutError:
+        emptied = False
+    screenshot(f"{SHOTS}/after_window_menu.png")
+    check(emptied and want in page_text(window()),
+          f"after the Window menu, Ctrl+A and Backspace empty the notes being typed and leave the other cues ({text_of(notes)!r})")
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+
     # A click on the page field selects the number shown; the one typed replaces it. The third
     # page's first line then lies in the view (the viewer lays out the text of the pages shown).
     _, top, _, height = extents(web)

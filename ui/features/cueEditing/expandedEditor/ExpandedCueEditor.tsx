@@ -20,6 +20,7 @@ import { usePopupContainer } from "./FrameStyles";
 import { PlainIcon } from "../plainControls/plainIcons";
 import { keepShownSideways } from "./revealSideways";
 import { keepKeysTypedBefore } from "./lateKeys";
+import { OWN_LATE_KEYS_ATTRIBUTE } from "../../../foundation/lateKeys";
 import { CueTextField, lateKeyTarget } from "./CueTextField";
 
 const POPUP_SELECTOR = ".MuiPopover-root, .MuiMenu-root, .MuiPopper-root, .MuiModal-root";
@@ -168,7 +169,7 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
     // A key let go in the editor goes no further than the editor: the viewer's text layers
     // listen for every key let go in their document and rebuild each page's selection end,
     // which made every key typed into a field lay out all the script's rendered pages again.
-    <Box ref={root} id={`EditContent${cue.id}`} onMouseDown={(e) => e.stopPropagation()} onKeyUp={(e) => e.stopPropagation()} sx={{ position: "relative", zIndex: 1000 }} style={frameStyle}>
+    <Box ref={root} id={`EditContent${cue.id}`} {...{ [OWN_LATE_KEYS_ATTRIBUTE]: "" }} onMouseDown={(e) => e.stopPropagation()} onKeyUp={(e) => e.stopPropagation()} sx={{ position: "relative", zIndex: 1000 }} style={frameStyle}>
       <Box ref={contentRef} sx={{ display: "flex", alignItems: "center", gap: "4px", width: "max-content" }}>
         <Tooltip title={arrowTip} slotProps={{ popper: { container } }}>
           <span>
