@@ -15,7 +15,7 @@ namespace wrenfold::migrations {
 // The one timer the V0_9_3 step gives every show; older stopwatches and timer extensions name it.
 inline constexpr std::uint32_t kDefaultTimerId = 0;
 
-// A flag gains an empty note.
+// A flag gains a note that is none.
 std::map<std::string, legacy::v0_8_3::CueExtensionData> migrate_cue_extension_map_v0_7_5_to_v0_8_3(
     std::map<std::string, legacy::v0_7_1::CueExtensionData> extensions);
 // Every timer names timer 0, the one timer the same step gives the show.

@@ -4,6 +4,12 @@
 // width, optional values, lists, maps keyed by text, by number or by enumeration name); records,
 // enumerations and tagged unions get theirs from record.hpp and enumeration.hpp. A type whose
 // reading is real logic rather than a table gets a hand-written `Codec` specialisation.
+//
+// A repair of ours in the number codecs: a number that would not be finite once read (a 32-bit
+// float beyond the 32-bit range, a 64-bit float from an overflowing literal) is refused with an
+// invalid-value error ("expected a finite f32" / "a finite f64") instead of being stored as an
+// infinity. An infinity cannot be written back as a JSON number, so a show holding one would
+// open and then save as a file that no reader accepts; refusing it at the read loses nothing.
 #pragma once
 
 #include <boost/json/value.hpp>
@@ -103,9 +109,6 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
   }
 };
 
-// Numbers are finite here: a value that would not be finite (a magnitude beyond the 32-bit
-// range, an overflowing literal) is refused rather than stored, since it could not be written
-// back as a number.
 template <>
 struct Codec<double> {
   static ReadResult<double> read(const json::value& v) {

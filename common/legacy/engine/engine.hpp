@@ -51,13 +51,13 @@
 // std::map keyed by std::string, by an integer (a number in quotes) or by a unit enumeration
 // (its names), boost::json::value (kept as is), records, unit enumerations and tagged unions.
 // Reading is `read_value<T>(json)` -> ReadResult<T>; writing is `write_value(t)` -> json value.
-// Where a Part gives real logic (a tolerant reader, a fallback), write `Codec<T>` by hand with
+// Where a type's reading is real logic (a tolerant reader, a fallback), write `Codec<T>` by hand with
 // `static ReadResult<T> read(const json::value&)` and `static json::value write(const T&)`;
 // `read_untagged` tries alternatives in order and `read_record_object<T>` reads a record from
 // an object only, as an untagged alternative does.
 //
 // Numbers are refused when they are not finite (or would not be finite as a 32-bit float), so
-// a value that reads can always be written back as a number.
+// a value that reads can always be written back as a number (codec.hpp says why).
 #pragma once
 
 #include "common/legacy/engine/codec.hpp"
