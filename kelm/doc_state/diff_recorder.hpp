@@ -10,10 +10,11 @@
 // joining the events here when the operation's events are taken. Every operation takes its
 // events when it ends, so the batches joined are those the recorder would have joined.
 //
-// A container's whole content (it came back into view, `whole`) joined with a change of another
-// batch: the newer whole content stands in place of the earlier diff, never composed after it,
-// also when neither carries an own change (composing would insert the content on top of what the
-// earlier change inserted). The own changes are composed when either side carries one.
+// A repair: a container's whole content (it came back into view, `whole`) joined with a change of
+// another batch: the newer whole content stands in place of the earlier diff, never composed
+// after it, also when neither carries an own change, where the joining rule composes the two
+// then (composing would insert the content on top of what the earlier change inserted). The own
+// changes are composed when either side carries one.
 #pragma once
 
 #include <vector>

@@ -1,3 +1,9 @@
+// The document state: applying batches of container diffs, local ops and their events.
+//
+// A container of a batch's whole-content set whose own change in the batch is empty reports an
+// own change that is present and empty, as the recorded batches and their events give it; the
+// rule for applying one container's diff would leave it out (none). The two disagree; the first
+// is followed, so that such a container always tells that it belongs to the set.
 #include "kelm/doc_state/document_state.hpp"
 
 #include <algorithm>

@@ -55,8 +55,8 @@ class TextHandler : public HandlerBase<DetachedText> {
       PosUnit unit = PosUnit::Event);
   // Applies a delta from position 0 (Event units); inserted text carries exactly the item's
   // attributes and a retain with attributes marks its range. A mark that starts at or past the
-  // end first pads the text with newlines. With a transaction the whole delta is taken back
-  // when one item fails.
+  // end first pads the text with newlines. An item that fails stops the delta; what the items
+  // before it recorded stays.
   base::Result<void, KelmError> apply_delta(Transaction* txn, const std::vector<TextDeltaItem>& delta);
   // Deletes len units from pos; OutOfBound when the range passes the end (pos: its end, or the
   // largest value when it overflows), the code-point errors for either end inside a code point.

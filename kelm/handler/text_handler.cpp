@@ -6,6 +6,11 @@
 // A repair: an insert at an Entity position is refused with OutOfBound past the state's entity
 // length, where an unchecked position stopped the process inside the state (and one of 2^32 or
 // more landed at a small one).
+//
+// A repair: a non-empty insert of text that is not valid UTF-8 is refused with ArgErr "Invalid
+// UTF-8 text" before its position is checked; nothing is recorded. Text reaches the handler as
+// bytes; a broken sequence would put the byte, UTF-16 and code-point lengths of the state out of
+// step and travel to every peer.
 #include <functional>
 #include <limits>
 #include <string>

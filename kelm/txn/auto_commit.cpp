@@ -1,3 +1,11 @@
+// Opening, committing and renewing the document's pending transaction.
+//
+// A repair: opening the next pending transaction (at start, after a commit, on renewal) that the
+// state refuses leaves the slot empty whatever the refusal, where only a duplicated transaction
+// and ops of this peer waiting in the op log would be let go and any other refusal would stop the
+// process. Every opening first finds the document editable, so the only other refusal is that of
+// a document made read-only (checked out) by another thread between that test and the opening;
+// the next edit then reports AutoCommitNotStarted, or the refusal, as its own error.
 #include "kelm/txn/auto_commit.hpp"
 
 #include <memory>

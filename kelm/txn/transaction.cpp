@@ -1,6 +1,11 @@
 // A repair: an op on a root whose name no snapshot or update can carry (empty, with '/' or NUL)
 // is refused with InvalidRootContainerName; a change on such a root would make every later
 // export of the document unloadable.
+//
+// A repair: a transaction dropped uncommitted while the document's state lock is poisoned (an
+// exception left a holder of it half-way) lets its ops go instead of committing them. The commit
+// would stop the process at the poisoned lock from inside a destructor, before an exception on
+// its way reaches whoever handles it; the document itself still stops at its next use.
 #include "kelm/txn/transaction.hpp"
 
 #include <cassert>
