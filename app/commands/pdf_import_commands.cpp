@@ -1,3 +1,8 @@
+// The PDF import commands' file reading and job bookkeeping. Where two descriptions differ: a
+// script's extension "pdf" counts in any letter case here, as "wfx" does, not only in lower case.
+// Opening a file takes "PDF" as a PDF and hands it to the import dialog, which loads it through
+// here; refusing it at this step would turn away the very file the opening accepted (scanners
+// and older systems name their files SCRIPT.PDF).
 #include "app/commands/pdf_import_commands.hpp"
 
 #include <filesystem>

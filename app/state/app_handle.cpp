@@ -99,6 +99,10 @@ void App::info_message(const std::string& title, const std::string& text) {
   shell.show_message(one_button(title, text, shell::MessageKind::Info), [](bool) {});
 }
 
+asio::awaitable<void> App::info_message_until_closed(const std::string& title, const std::string& text) {
+  return until_closed(one_button(title, text, shell::MessageKind::Info));
+}
+
 // Neither is a coroutine, and their texts come by reference. GCC 12 destroys twice a braced
 // aggregate that owns memory when it is built inside a co_await expression (bound by value or by
 // reference); callers name their texts before the co_await all the same.

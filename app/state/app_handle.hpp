@@ -81,6 +81,7 @@ class App {
   asio::awaitable<void> error_message_until_closed(const std::string& text);
   void error_notice(const std::string& text);
   void info_message(const std::string& title, const std::string& text);
+  asio::awaitable<void> info_message_until_closed(const std::string& title, const std::string& text);
   // An error with a title of its own, no request to report it; and waited for.
   void titled_error(const std::string& title, const std::string& text);
   asio::awaitable<void> titled_error_until_closed(const std::string& title, const std::string& text);

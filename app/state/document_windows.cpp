@@ -1,6 +1,9 @@
-// Building documents and their windows. A repair of ours: the script window's first menu bar is
-// built with the document's recent files, not an empty list, since a bar built empty kept "No
-// Recent Files" until the list next changed.
+// Building documents and their windows. Repairs of ours:
+// - The script window's first menu bar is built with the document's recent files, not an empty
+//   list, since a bar built empty kept "No Recent Files" until the list next changed.
+// - A window placed from a stored state is kept at least partly on a connected monitor
+//   (keep_partly_on_monitors), not put at the stored place as it is: a monitor unplugged since
+//   the show was saved would open the window where nobody can reach it.
 #include "app/state/document_windows.hpp"
 
 #include <algorithm>

@@ -1,3 +1,9 @@
+// The update task, the updates window and the install. A repair of ours: a verified package is
+// not installed as soon as it has arrived but once the exit handshake has agreed (the page's
+// "Restart to Update", or any quit), by install_pending. The package replaces the folder the
+// program runs from, pages and all: swapped in while the application runs, a window opened
+// afterwards would load the new version's pages against the old core. So an install that fails
+// is logged, not shown: it happens as the process ends.
 #include "app/updates/update_service.hpp"
 
 #include <sys/wait.h>
@@ -96,15 +102,20 @@ awaitable<bool> UpdateService::ask(const shell::MessageDialog& dialog) {
   });
 }
 
-void UpdateService::report_check_failure(const UpdateError& error) {
-  if (error.kind == UpdateError::Kind::InvalidManifest)
-    app_->titled_error("Unable to fetch update",
-                       "Unable to connect to update service. Check that you are connected to the internet");
-  else if (error.kind == UpdateError::Kind::Http)
-    app_->titled_error("Unable to fetch update", "Unable to reach update server. Please check that you can access https://" +
-                                                     host_of(app_->config.website) + " on your network and try again");
-  else
-    app_->error_message(error.text);
+// Waited for, as every dialog of the task: the task ends when the person has closed it.
+awaitable<void> UpdateService::report_check_failure(const UpdateError& error) {
+  // Texts named first: GCC 12 must not build an object that owns memory inside a co_await.
+  const std::string title = "Unable to fetch update";
+  if (error.kind == UpdateError::Kind::InvalidManifest) {
+    const std::string text = "Unable to connect to update service. Check that you are connected to the internet";
+    co_await app_->titled_error_until_closed(title, text);
+  } else if (error.kind == UpdateError::Kind::Http) {
+    const std::string text = "Unable to reach update server. Please check that you can access https://" +
+                             host_of(app_->config.website) + " on your network and try again";
+    co_await app_->titled_error_until_closed(title, text);
+  } else {
+    co_await app_->error_message_until_closed(error.text);
+  }
 }
 
 // Waits until the person has dismissed the dialog: the updates window stays until then.
@@ -147,13 +158,13 @@ awaitable<void> UpdateService::run_task(bool user_initiated) {
   std::function<Checked()> check = [updater] { return updater->check(); };
   Checked checked = co_await on_thread(check);
   if (!checked) {
-    if (user_initiated) report_check_failure(checked.error());
+    if (user_initiated) co_await report_check_failure(checked.error());
     co_return;
   }
   if (!*checked) {
-    if (user_initiated)
-      app_->info_message("Up to Date", "You are already running the latest version of Wrenfold (Version " +
-                                           app_->config.app_version + ")");
+    const std::string title = "Up to Date";
+    const std::string text = "You are already running the latest version of Wrenfold (Version " + app_->config.app_version + ")";
+    if (user_initiated) co_await app_->info_message_until_closed(title, text);
     co_return;
   }
   const UpdateOffer& offer = **checked;

@@ -44,7 +44,7 @@ class UpdateService : public std::enable_shared_from_this<UpdateService> {
   // By reference: both live in run_task's frame while this runs.
   boost::asio::awaitable<void> offer_update(const std::shared_ptr<const Updater>& updater, const UpdateOffer& offer);
   boost::asio::awaitable<bool> ask(const shell::MessageDialog& dialog);
-  void report_check_failure(const UpdateError& error);
+  boost::asio::awaitable<void> report_check_failure(const UpdateError& error);
   boost::asio::awaitable<void> report_install_failure(const UpdateError& error);
 
   std::shared_ptr<app::App> app_;

@@ -371,6 +371,32 @@ TEST_F(Updates, NoUpdateFailuresAndTheAutomaticSwitch) {
   }
 }
 
+// The task waits for each dialog of a manual check: while "Up to Date" or a failure is open,
+// the check is under way, and one asked for meanwhile sends no second request.
+TEST_F(Updates, AManualChecksAnswerIsWaitedFor) {
+  std::string signature = feed().sign("wrenfold-9.0.0.tar.gz", feed().package(), "release", "version:9.0.0");
+  feed().publish("1.0.0", "wrenfold-9.0.0.tar.gz", signature);
+  for (const std::string endpoint : {feed().url("updater.json"), feed().url("missing.json")}) {
+    feed().clear_requests();
+    Harness h(settings_for(endpoint));
+    h.shell.hold_unanswered_dialogs(true);
+    h.service->check_updates(true);
+    for (int i = 0; i < 600 && h.messages().empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(h.messages().size(), 1u) << endpoint;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(h.service->busy()) << endpoint << ": the check ends when its dialog is closed";
+    h.service->check_updates(true);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(feed().requests().size(), 1u) << endpoint;
+    h.shell.hold_unanswered_dialogs(false);
+    for (int i = 0; i < 2; ++i) h.shell.script_dialog_answer(true);  // one more, should a second dialog wait
+    h.shell.answer_held_dialogs();
+    h.wait_idle();
+    EXPECT_FALSE(h.service->busy()) << endpoint;
+    EXPECT_EQ(h.messages().size(), 1u) << endpoint;
+  }
+}
+
 TEST_F(Updates, UnreachableOrUntrustedServersAndARefusedOffer) {
   std::string signature = feed().sign("wrenfold-9.0.0.tar.gz", feed().package(), "release", "version:9.0.0");
   feed().publish("9.0.0", "wrenfold-9.0.0.tar.gz", signature);
