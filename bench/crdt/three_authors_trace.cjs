@@ -5,12 +5,12 @@
 //   node three_authors_trace.cjs [OUT.json.gz] [--txns N] [--seed S]
 //
 // Three authors type words and sentences, one keystroke a transaction; they backspace (and type
-// again what they took back), delete a selected word or run, paste a dozen characters now and then, and
-// move their cursor (to the end, back to their own region, to the start of any word). Who types
-// next changes at random (an author keeps on for a few keys while the others type elsewhere);
-// before a keystroke its author pulls, at random, all that one of the others holds. So the three
-// edit concurrently between syncs, and a keystroke after a pull that brought something new is a
-// merge (24,000 transactions, about 3,700 merges).
+// again what they took back), delete a selected word or run, paste a dozen characters now and
+// then, and move their cursor (to the end, back to their own region, to the start of any word).
+// Who types next changes at random (an author keeps on for a few keys while the others type
+// elsewhere); before a keystroke its author pulls, at random, all that one of the others holds.
+// So the three edit concurrently between syncs, and a keystroke after a pull that brought
+// something new is a merge (24,000 transactions, 3,663 merges).
 //
 // Every peer must merge to the trace's end text, so the trace keeps away from the one place where
 // sequence CRDTs may differ: concurrent inserts that may land in one gap. The generator holds one
@@ -164,8 +164,8 @@ function generate({ txns: target = 24000, seed = 88 } = {}) {
       au.anchor = from > 0 ? items[vis[from - 1]] : null;
       typed[current].push(null);
     } else {
-      // Typing (now and then a paste of a dozen characters) at the cursor, once no unseen insert of another
-      // author may share its gap.
+      // Typing (now and then a paste of a dozen characters) at the cursor, once no unseen insert
+      // of another author may share its gap.
       for (let a; (a = clash(au, pos ? vis[pos - 1] : -1, pos < vis.length ? vis[pos] : items.length)) >= 0;) {
         pull(au, authors[a]);
         ({ vis, pos } = view(au));
