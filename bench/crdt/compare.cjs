@@ -1,7 +1,8 @@
 // Kelm (native and WebAssembly) side by side with Yjs, ywasm and Automerge on editing traces:
 // each peer replays the trace in a process of its own (once with one commit per patch, once with
 // the whole trace in one commit), then encodes its updates and snapshot and loads the snapshot
-// back and reads the text. Prints one table.
+// back and reads the text. Prints one table. A TRACE is a trace of the shared editing traces, or
+// the three-author concurrent trace that three_authors_trace.cjs writes.
 //
 //   node --no-experimental-fetch compare.cjs [--smoke] [--native KELM_CRDT_NATIVE]
 //        [--kelm-wasm KELM_BENCH_WASM_JS] [--limit N] [--native-only]
@@ -204,11 +205,35 @@ function replayConcurrent(peer, trace, mode) {
   return first;
 }
 
+// CPU seconds the calling thread has run (user and system), or null where /proc cannot tell. On
+// a machine shared with other work a replay's wall time also counts the time its thread waited
+// for a processor; its thread's own time does not (V8's compiler and collector threads are left
+// out too).
+function threadCpuSeconds(ticksPerSecond) {
+  try {
+    const stat = fs.readFileSync('/proc/thread-self/stat', 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
+  } catch (e) {
+    return null;
+  }
+}
+
+function clockTicks() {
+  try {
+    return Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim()) || 100;
+  } catch (e) {
+    return 100;
+  }
+}
+
 // One peer, one mode: runs in a child process so that its memory is its own.
 function runChild(peerName, mode, file, limit, kelmWasm) {
   const peer = PEERS[peerName](kelmWasm);
   const trace = readTrace(file, limit);
+  const ticks = clockTicks();
   let d = null;
+  const cpu0 = threadCpuSeconds(ticks);
   const t0 = process.hrtime.bigint();
   if (trace.concurrent) {
     d = replayConcurrent(peer, trace, mode);
@@ -218,6 +243,8 @@ function runChild(peerName, mode, file, limit, kelmWasm) {
     editAll(peer, d, trace.patches, mode);
   }
   const replayMs = Number(process.hrtime.bigint() - t0) / 1e6;
+  const cpu1 = threadCpuSeconds(ticks);
+  const replayCpuMs = cpu0 === null || cpu1 === null ? null : (cpu1 - cpu0) * 1000;
   const finalText = peer.text(d);
   const updates = peer.updates(d);
   const snapshot = peer.snapshot(d);
@@ -229,7 +256,8 @@ function runChild(peerName, mode, file, limit, kelmWasm) {
   peer.loadRead(snapshot);
   const loadReadMs = Number(process.hrtime.bigint() - t2) / 1e6;
   const result = {
-    peer: peerName, mode, patches: trace.patches.length, replay_ms: replayMs, updates_bytes: updates.length,
+    peer: peerName, mode, patches: trace.patches.length, replay_ms: replayMs, replay_cpu_ms: replayCpuMs,
+    updates_bytes: updates.length,
     snapshot_bytes: snapshot.length, load_read_ms: loadReadMs, cold_load_read_ms: coldLoadReadMs, memory_kb: process.resourceUsage().maxRSS,
     text_ok: (!trace.complete || finalText === trace.end) && readBack === finalText, concurrent: trace.concurrent,
   };
@@ -246,9 +274,10 @@ function installed(name) {
 }
 
 function table(rows) {
-  const head = ['trace', 'peer', 'mode', 'replay ms', 'updates B', 'snapshot B', 'load+read ms', 'first load+read ms',
-    'max RSS MB', 'text'];
-  const lines = rows.map((r) => [r.trace, r.peer, r.mode, r.replay_ms.toFixed(1), String(r.updates_bytes),
+  const head = ['trace', 'peer', 'mode', 'replay ms', 'replay CPU ms', 'updates B', 'snapshot B', 'load+read ms',
+    'first load+read ms', 'max RSS MB', 'text'];
+  const cpu = (r) => (typeof r.replay_cpu_ms === 'number' ? r.replay_cpu_ms.toFixed(0) : '-');
+  const lines = rows.map((r) => [r.trace, r.peer, r.mode, r.replay_ms.toFixed(1), cpu(r), String(r.updates_bytes),
     String(r.snapshot_bytes), r.load_read_ms.toFixed(2), r.cold_load_read_ms.toFixed(2), (r.memory_kb / 1024).toFixed(1),
     r.text_ok ? 'ok' : 'WRONG']);
   const widths = head.map((h, i) => Math.max(h.length, ...lines.map((l) => l[i].length)));
@@ -263,14 +292,18 @@ function ratios(rows) {
     for (const mode of MODES) {
       const of = (peer) => rows.find((r) => r.trace === trace && r.mode === mode && r.peer === peer);
       const yjs = of('yjs');
-      if (!yjs) continue;
       for (const peer of ['kelm-native', 'kelm-wasm']) {
         const k = of(peer);
-        if (k) console.log(`${trace} ${mode}: ${peer} replay is ${(yjs.replay_ms / k.replay_ms).toFixed(1)}x Yjs`);
+        if (k && yjs) console.log(`${trace} ${mode}: ${peer} replay is ${(yjs.replay_ms / k.replay_ms).toFixed(1)}x Yjs`);
       }
       const k = of('kelm-wasm') || of('kelm-native');
       const yw = of('ywasm');
-      if (k && yw) console.log(`${trace} ${mode}: ${k.peer} load+read is ${(yw.load_read_ms / k.load_read_ms).toFixed(2)}x ywasm`);
+      if (k && yw) {
+        const cpu = typeof k.replay_cpu_ms === 'number' && typeof yw.replay_cpu_ms === 'number'
+          ? `, thread CPU ${(k.replay_cpu_ms / yw.replay_cpu_ms).toFixed(2)}x` : '';
+        console.log(`${trace} ${mode}: ${k.peer} replay takes ${(k.replay_ms / yw.replay_ms).toFixed(2)}x ywasm's${cpu}`);
+        console.log(`${trace} ${mode}: ${k.peer} load+read is ${(yw.load_read_ms / k.load_read_ms).toFixed(2)}x ywasm`);
+      }
     }
   }
 }

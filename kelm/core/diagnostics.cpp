@@ -18,8 +18,6 @@ std::shared_ptr<const DiagnosticSink>& current_sink() {
   return sink;
 }
 
-std::atomic<bool> sink_installed{false};
-
 std::shared_ptr<const DiagnosticSpanObserver>& current_observer() {
   static std::shared_ptr<const DiagnosticSpanObserver> observer;
   return observer;
@@ -45,12 +43,10 @@ void emit(DiagnosticLevel level, std::string_view target, std::string message, D
 DiagnosticSink set_diagnostic_sink(DiagnosticSink sink) {
   auto next = sink ? std::make_shared<const DiagnosticSink>(std::move(sink)) : nullptr;
   std::lock_guard lock(sink_mutex());
-  sink_installed.store(next != nullptr, std::memory_order_release);
+  detail::diagnostic_sink_installed.store(next != nullptr, std::memory_order_release);
   std::shared_ptr<const DiagnosticSink> previous = std::exchange(current_sink(), std::move(next));
   return previous ? *previous : DiagnosticSink{};
 }
-
-bool diagnostics_enabled() { return sink_installed.load(std::memory_order_acquire); }
 
 DiagnosticSpanObserver set_diagnostic_span_observer(DiagnosticSpanObserver observer) {
   auto next = observer ? std::make_shared<const DiagnosticSpanObserver>(std::move(observer)) : nullptr;

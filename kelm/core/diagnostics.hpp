@@ -15,6 +15,7 @@
 // records itself.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,8 +53,13 @@ void emit_error(std::string_view target, std::string message, DiagnosticFields f
 void emit_warning(std::string_view target, std::string message, DiagnosticFields fields = {});
 void emit_info(std::string_view target, std::string message, DiagnosticFields fields = {});
 
+namespace detail {
+// Set while a sink is installed; read inline, so that a span with no sink costs one load.
+inline std::atomic<bool> diagnostic_sink_installed{false};
+}  // namespace detail
+
 // Whether a sink is installed (a cheap test for work done only to be reported).
-bool diagnostics_enabled();
+inline bool diagnostics_enabled() { return detail::diagnostic_sink_installed.load(std::memory_order_acquire); }
 
 // Called on the opening thread each time a span opens while a sink is installed, with the spans
 // then open, the new one last (what an event emitted at that moment would carry). Gives back the
