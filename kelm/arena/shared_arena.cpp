@@ -416,7 +416,7 @@ std::uint32_t SharedArena::get_depth(ContainerIdx idx) const {
 void SharedArena::for_each_ancestor(ContainerIdx idx, const std::function<void(ContainerIdx)>& visit) const {
   ContainerIdx cur = idx;
   for (std::uint32_t steps = 0;; ++steps) {
-    // A chain longer than the arena loops: stop as get_depth does instead of hanging.
+    // A chain longer than the arena loops (see the header).
     if (steps > container_count()) {
       std::shared_lock guard(inner_->lock);
       inner_->cycle(idx);

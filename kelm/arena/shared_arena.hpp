@@ -20,6 +20,8 @@
 //   ancestor: only forged bytes claim one, and the loop would send every later climb round it
 //   until the cycle check stops the program. get_depth keeps that check for links a resolver
 //   hands in.
+// - for_each_ancestor stops with the same cycle failure once it has climbed more steps than the
+//   arena holds containers, where a plain climb would loop for ever on such links.
 // - moving a container that already had a parent, and forget_parents, set every cached depth
 //   to 0, not only the moved container's: its descendants' depths were derived through the old
 //   link and would sort their events and diffs at the wrong depth.

@@ -31,6 +31,11 @@
 // the repair, and it also keeps the blobs that show files and peers hold loading (earlier
 // builds wrote an empty document's whole snapshot that way too).
 //
+// A quiet checkout asked to reattach the document does so only where the state stands at the
+// op log's latest version, not wherever it was asked to go: a transaction builds on the op
+// log's latest version, and an attached state at an older one would give its edits deps that
+// the state does not show.
+//
 // An import's events go out once the transaction slot is free again, not while the importing
 // thread still holds it: a subscriber that edits the document takes the slot for its edit and
 // would otherwise wait on itself for ever. An import from inside such a subscriber is therefore
@@ -655,8 +660,6 @@ base::Result<void, KelmEncodeError> KelmDoc::checkout_frontiers_quiet(const Fron
     std::lock_guard lock(core_->state_lock());
     // Quiet: what the move recorded is dropped, not delivered.
     (void)core_->doc_state_locked().take_events();
-    // Reattached only at the latest version: a transaction there builds on the op log's
-    // latest version, which a state at an older one would contradict.
     if (reattach && core_->doc_state_locked().frontiers() == core_->oplog_locked().frontiers()) {
       core_->set_detached_locked(false);
     }

@@ -1,3 +1,9 @@
+// The test whether an imported batch may build its root maps directly (see direct_import_plan.hpp).
+//
+// A delete in a root map whose name no root can carry passes the test without adding the name to
+// the plan: the import registers the plan's names as roots, and registering such a name stops
+// the program. (The batch check refuses such names before this test runs; the rule keeps the
+// test safe on its own.)
 #include "kelm/oplog/direct_import_plan.hpp"
 
 #include <vector>
@@ -19,7 +25,7 @@ bool plain_root_map_write(const ContainerTable& arena, const Op& op, std::set<In
   if (!map) return false;
   const MapSet& set = *map->op;
   if (!set.value) {
-    // A delete needs no more tests; a name no root can carry is not one to register.
+    // A delete needs no more tests.
     if (is_valid_root_name(id->name().view())) names.insert(id->name());
     return true;
   }

@@ -21,10 +21,10 @@ auto& must_find(Map& map, ID id) {
   return it->second;
 }
 
-// Inside the trimmed part of a shallow history; the version the kept history starts from
-// (the deps of its first node) is still known.
+// Inside the trimmed part of a shallow history. Only a root of one id is still known as a
+// version of its own; of several concurrent root deps, each alone is trimmed past.
 bool in_trimmed_history_strictly(const ChangeDag& dag, ID id) {
-  return dag.shallow_start_vv().includes_id(id) && !dag.shallow_root_deps().contains(id);
+  return dag.shallow_start_vv().includes_id(id) && dag.shallow_root_deps().as_single() != id;
 }
 
 void enter(KnownHistoryScope& scope, const Change& change, std::uint32_t& n) {

@@ -1,3 +1,16 @@
+// The op log's import of changes (see oplog.hpp) and its pending changes.
+//
+// Where the insertion of a ready change does more than store it, and why:
+// - A change whose deps do not hold its own peer's previous op in their history is refused, also
+//   when it is a pending change the import releases: stored, the graph would hold a peer whose
+//   later ops do not see its earlier ones, and every start version computed through it would be
+//   wrong. The batch check refuses such changes before anything is inserted; this is the last
+//   guard, so that a refusal is reported rather than a corrupt graph kept.
+// - A change whose Lamport times would run past the 32-bit range is refused: wrapped, its ops
+//   would sort before the ops they follow.
+// - An import that no caller wraps in a rollback scope opens its own, so that a refused import
+//   leaves the op log as it was instead of keeping the changes inserted before the refusal: the
+//   caller is told the import failed, and the state never follows those changes.
 #include "kelm/oplog/oplog.hpp"
 
 #include <algorithm>
@@ -142,8 +155,6 @@ base::Result<void, KelmError> OpLog::insert_ready(Change change, CounterRanges& 
   if (change.id.counter < known) change = change_tail_from(change, known);
   auto lamport = dag_.next_lamport_strict(change.deps);
   if (!lamport) return base::Err(KelmError::import_updates_that_depends_on_outdated_version());
-  // The change must follow its peer's previous op: otherwise the graph would hold a peer
-  // whose later ops do not see its earlier ones.
   if (change.id.counter > 0) {
     ID prev{change.id.peer, change.id.counter - 1};
     bool follows = false;

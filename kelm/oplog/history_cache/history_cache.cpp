@@ -1,3 +1,10 @@
+// The history cache's indexes, their filling and the queries over them (see history_cache.hpp).
+//
+// A map query builds the indexes before it seeds the map from the state at the shallow root, not
+// after: seeding marks the map as seeded, and seeds put into an index that does not exist yet
+// would be lost with it, so the values set before the root would never be answered. A state at
+// the root that does not decode fails the query with its error rather than stopping the
+// program: it comes from stored bytes, which may be corrupt.
 #include "kelm/oplog/history_cache/history_cache.hpp"
 
 #include <algorithm>
@@ -218,7 +225,6 @@ base::Result<void, KelmError> HistoryCache::seed_map(ContainerIdx map) {
 base::Result<std::vector<MapValueChange>, KelmError> HistoryCache::map_values_between(
     const ChangeStore& store, ContainerIdx map, const std::vector<InternalString>& keys, const VersionVector& from,
     const VersionVector& to) {
-  // The index first: seeds put into an index that does not exist yet would be lost.
   WF_TRY_VOID(ensure_indexes(store));
   WF_TRY_VOID(seed_map(map));
   const MapOpIndex& index = checkout_index_->map;

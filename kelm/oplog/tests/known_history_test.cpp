@@ -97,6 +97,22 @@ TEST(KnownHistory, TrimmedDependencyIsIncomplete) {
   });
 }
 
+// A kept history whose root merged two peers stands on both together: either op alone is the
+// trimmed past, so a change naming only one of them cannot be given a known history.
+TEST(KnownHistory, EachOfSeveralRootDepsIsTrimmed) {
+  OpLog log;
+  Frontiers roots = at(1, 4);
+  roots.push(ID{3, 2});
+  const_cast<ChangeDag&>(log.dag()).set_shallow_start(at(1, 5), VersionVector{{1, 5}, {3, 3}}, roots);
+  std::vector<Change> batch = {map_change({2, 0}, at(3, 2), 1), map_change({4, 0}, at(1, 4), 1),
+                               map_change({5, 0}, at(1, 1), 1)};
+  expect_histories(log, batch, {
+      {"on the second root dep alone", 0, {}, {}, true},
+      {"on the first root dep alone", 1, {}, {}, true},
+      {"inside the trimmed part", 2, {}, {}, true},
+  });
+}
+
 TEST(KnownHistory, LongChainsNeedNoRecursion) {
   OpLog log = log_with_peer5();
   // One-op changes of one peer, each on the one before: 60000 levels deep.
