@@ -200,6 +200,12 @@ function decodeFrontiers(bytes) {
   return JSON.parse(unwrap(raw.decodeFrontiers(bytes)));
 }
 
+// The engine's diagnostics (a delete past a text's end, input it passes over) on the console
+// while on; off (the start) drops them.
+function setDebug(on = true) {
+  raw.setDebug(on !== false);
+}
+
 // What a blob holds, read without importing it; throws the import's own error on a blob the
 // import refuses.
 function decodeImportBlobMeta(bytes) {
@@ -516,7 +522,7 @@ class UndoManager {
 
 return {
   KelmDoc, KelmList, KelmMap, KelmText, KelmCounter, KelmMovableList, KelmTree, KelmTreeNode, UndoManager, VersionVector,
-  EphemeralStoreWasm, AwarenessWasm, isValidContainerId, encodeFrontiers, decodeFrontiers, decodeImportBlobMeta, KELM_VERSION: () => raw.KELM_VERSION(),
+  EphemeralStoreWasm, AwarenessWasm, isValidContainerId, encodeFrontiers, decodeFrontiers, decodeImportBlobMeta, setDebug, KELM_VERSION: () => raw.KELM_VERSION(),
 };
 }
 

@@ -111,6 +111,8 @@ export interface ImportBlobMeta {
   endTimestamp: number;
 }
 export declare function decodeImportBlobMeta(bytes: Uint8Array): ImportBlobMeta;
+// The engine's diagnostics on the console while on (errors, warnings, information); off drops them.
+export declare function setDebug(on?: boolean): void;
 export declare class ChangeModifier {
   setMessage(message: string): void;
   setTimestamp(seconds: number): void;

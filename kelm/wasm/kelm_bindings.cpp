@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/random_peer.hpp"
 #include "kelm/doc/blob_meta.hpp"
 #include "kelm/doc/deep_value_with_ids.hpp"
@@ -607,6 +608,23 @@ val decode_import_blob_meta(const val& bytes) {
   return ok(out);
 }
 
+// The engine's diagnostics on the page's console while on ("target: message key=value ..."):
+// errors through console.error, warnings console.warn, the rest console.info; off drops them.
+void set_debug(bool on) {
+  if (!on) {
+    set_diagnostic_sink({});
+    return;
+  }
+  set_diagnostic_sink([](const DiagnosticEvent& event) {
+    std::string text = std::string(event.target) + ": " + event.message;
+    for (const auto& [key, value] : event.fields) text.append(" ").append(key).append("=").append(value);
+    const char* method = event.level == DiagnosticLevel::Error     ? "error"
+                         : event.level == DiagnosticLevel::Warning ? "warn"
+                                                                   : "info";
+    val::global("console").call<void>(method, text);
+  });
+}
+
 }  // namespace
 }  // namespace kelm
 
@@ -656,6 +674,7 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
   emscripten::function("encodeFrontiers", &kelm::encode_frontiers);
   emscripten::function("decodeFrontiers", &kelm::decode_frontiers);
   emscripten::function("decodeImportBlobMeta", &kelm::decode_import_blob_meta);
+  emscripten::function("setDebug", &kelm::set_debug);
   emscripten::class_<kelm::WasmChangeModifier>("ChangeModifier")
       .function("setMessage", &kelm::WasmChangeModifier::set_message)
       .function("setTimestamp", &kelm::WasmChangeModifier::set_timestamp);
