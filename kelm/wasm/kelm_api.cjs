@@ -200,6 +200,27 @@ function decodeFrontiers(bytes) {
   return JSON.parse(unwrap(raw.decodeFrontiers(bytes)));
 }
 
+// The engine's diagnostics (a delete past a text's end, input it passes over) on the console
+// while on; off (the start) drops them.
+function setDebug(on = true) {
+  raw.setDebug(on !== false);
+}
+
+// What a blob holds, read without importing it; throws the import's own error on a blob the
+// import refuses.
+function decodeImportBlobMeta(bytes) {
+  const meta = unwrap(raw.decodeImportBlobMeta(bytes));
+  return {
+    mode: meta.mode,
+    partialStartVersionVector: new VersionVector(meta.partialStartVersionVector),
+    partialEndVersionVector: new VersionVector(meta.partialEndVersionVector),
+    startFrontiers: JSON.parse(meta.startFrontiers),
+    changeNum: meta.changeNum,
+    startTimestamp: meta.startTimestamp,
+    endTimestamp: meta.endTimestamp,
+  };
+}
+
 // Ephemeral state shared between peers beside a document (a cursor, a user's presence): values
 // by key, each stamped with the time it was set; the newer stamp wins, and a value not renewed
 // within `timeout` milliseconds is dropped by removeOutdated(). Updates are the JSON text of
@@ -501,7 +522,7 @@ class UndoManager {
 
 return {
   KelmDoc, KelmList, KelmMap, KelmText, KelmCounter, KelmMovableList, KelmTree, KelmTreeNode, UndoManager, VersionVector,
-  EphemeralStoreWasm, AwarenessWasm, isValidContainerId, encodeFrontiers, decodeFrontiers, KELM_VERSION: () => raw.KELM_VERSION(),
+  EphemeralStoreWasm, AwarenessWasm, isValidContainerId, encodeFrontiers, decodeFrontiers, decodeImportBlobMeta, setDebug, KELM_VERSION: () => raw.KELM_VERSION(),
 };
 }
 

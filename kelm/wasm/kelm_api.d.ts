@@ -98,6 +98,21 @@ export declare function isValidContainerId(text: string): boolean;
 export declare function KELM_VERSION(): string;
 export declare function encodeFrontiers(frontiers: { peer: string | number; counter: number }[]): Uint8Array;
 export declare function decodeFrontiers(bytes: Uint8Array): { peer: string; counter: number }[];
+// What a blob holds, read without importing it: its kind; per peer the first counter of its
+// changes and the end of the last; the changes it stands on but lacks (none for a whole
+// history); its change count; the least and greatest change times (seconds, 0 with none).
+export interface ImportBlobMeta {
+  mode: 'snapshot' | 'shallow-snapshot' | 'updates';
+  partialStartVersionVector: VersionVector;
+  partialEndVersionVector: VersionVector;
+  startFrontiers: { peer: string; counter: number }[];
+  changeNum: number;
+  startTimestamp: number;
+  endTimestamp: number;
+}
+export declare function decodeImportBlobMeta(bytes: Uint8Array): ImportBlobMeta;
+// The engine's diagnostics on the console while on (errors, warnings, information); off drops them.
+export declare function setDebug(on?: boolean): void;
 export declare class ChangeModifier {
   setMessage(message: string): void;
   setTimestamp(seconds: number): void;

@@ -14,7 +14,9 @@
 #include <set>
 #include <vector>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/random_peer.hpp"
+#include "kelm/doc/blob_meta.hpp"
 #include "kelm/doc/deep_value_with_ids.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/handler/tree_handler.hpp"
@@ -587,6 +589,42 @@ val decode_frontiers(const val& bytes) {
   return ok(val(boost::json::serialize(out)));
 }
 
+// What a blob holds, read without importing it (blob_meta.hpp): {mode, partialStartVersionVector,
+// partialEndVersionVector (the engine's bytes), startFrontiers (JSON text as decodeFrontiers
+// gives), changeNum, startTimestamp, endTimestamp}.
+val decode_import_blob_meta(const val& bytes) {
+  auto meta = decode_blob_meta(from_js_bytes(bytes));
+  if (!meta) return failed(meta.error().to_string());
+  boost::json::array frontiers;
+  for (ID id : meta->start_frontiers.to_sorted_ids()) frontiers.push_back(boost::json::object{{"peer", std::to_string(id.peer)}, {"counter", id.counter}});
+  val out = val::object();
+  out.set("mode", std::string(blob_kind_name(meta->kind)));
+  out.set("partialStartVersionVector", to_js_bytes(meta->partial_start_vv.encode()));
+  out.set("partialEndVersionVector", to_js_bytes(meta->partial_end_vv.encode()));
+  out.set("startFrontiers", boost::json::serialize(frontiers));
+  out.set("changeNum", static_cast<double>(meta->change_count));
+  out.set("startTimestamp", static_cast<double>(meta->start_timestamp));
+  out.set("endTimestamp", static_cast<double>(meta->end_timestamp));
+  return ok(out);
+}
+
+// The engine's diagnostics on the page's console while on ("target: message key=value ..."):
+// errors through console.error, warnings console.warn, the rest console.info; off drops them.
+void set_debug(bool on) {
+  if (!on) {
+    set_diagnostic_sink({});
+    return;
+  }
+  set_diagnostic_sink([](const DiagnosticEvent& event) {
+    std::string text = std::string(event.target) + ": " + event.message;
+    for (const auto& [key, value] : event.fields) text.append(" ").append(key).append("=").append(value);
+    const char* method = event.level == DiagnosticLevel::Error     ? "error"
+                         : event.level == DiagnosticLevel::Warning ? "warn"
+                                                                   : "info";
+    val::global("console").call<void>(method, text);
+  });
+}
+
 }  // namespace
 }  // namespace kelm
 
@@ -635,6 +673,8 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
   emscripten::function("KELM_VERSION", +[]() { return std::string(KELM_VERSION_TEXT); });
   emscripten::function("encodeFrontiers", &kelm::encode_frontiers);
   emscripten::function("decodeFrontiers", &kelm::decode_frontiers);
+  emscripten::function("decodeImportBlobMeta", &kelm::decode_import_blob_meta);
+  emscripten::function("setDebug", &kelm::set_debug);
   emscripten::class_<kelm::WasmChangeModifier>("ChangeModifier")
       .function("setMessage", &kelm::WasmChangeModifier::set_message)
       .function("setTimestamp", &kelm::WasmChangeModifier::set_timestamp);

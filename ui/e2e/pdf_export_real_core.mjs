@@ -83,7 +83,7 @@ execFileSync("qpdf", ["--encrypt", "", "owner", "256", "--", plain, encrypted]);
 const lockedPath = join(root, "Locked.wfx");
 writeFileSync(lockedPath, show(readFileSync(encrypted), scriptCues));
 // Notes in other scripts, one cue each, well apart on page 1.
-const WORLD_NOTES = ["Свет на сцене", "Φως στη σκηνή", "אור על הבמה", "舞台の照明", "灯光 → 亮 ✓ ✔"];
+const WORLD_NOTES = ["Свет на сцене", "Φως στη σκηνή", "אור על הבמה", "舞台の照明", "무대 조명 켜기", "灯光 → 亮 ✓ ✔"];
 const worldCues = WORLD_NOTES.map((notes, i) => ({
   ...cue(i + 1, 1, LX, `Ж${i + 1}`), cueNotes: notes,
   cuePosition: { x: 30, y: 700 - 120 * i, page: 1 }, cueDestination: { pagePosition: { x: 150, y: 690 - 120 * i, page: 1 }, highlightPosition: null },

@@ -1,7 +1,7 @@
 // The WebAssembly engine against the native one (kelmtool): snapshots and updates made by either
 // import into the other with equal values; version vectors and the replica operations; text,
 // counter, movable-list and tree containers edited here and read back by the native engine;
-// frontiers to and from the engine's bytes.
+// frontiers to and from the engine's bytes; what a blob of either holds, read without importing it.
 // Usage: node --no-experimental-fetch wasm_native_exchange.cjs KELM_API_CJS KELMTOOL
 'use strict';
 const assert = require('assert');
@@ -11,7 +11,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 
 const [apiPath, kelmtool] = process.argv.slice(2);
-const { KelmDoc, VersionVector, isValidContainerId, encodeFrontiers, decodeFrontiers, KELM_VERSION } = require(path.resolve(apiPath));
+const { KelmDoc, VersionVector, isValidContainerId, encodeFrontiers, decodeFrontiers, decodeImportBlobMeta, setDebug, KELM_VERSION } = require(path.resolve(apiPath));
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'kelm-wasm-'));
 const file = (name) => path.join(tmp, name);
 const native = (...args) => execFileSync(kelmtool, args, { encoding: 'utf8' });
@@ -192,6 +192,58 @@ try {
   assert.deepStrictEqual(decodeFrontiers(encodeFrontiers([])), []);
   assert.throws(() => decodeFrontiers(new Uint8Array([9, 9])), /Decode Frontiers error/);
   assert.throws(() => encodeFrontiers([{ peer: 'x', counter: 1 }]), /Invalid peer id/);
+
+  // What a blob holds, read without importing it: the native snapshot, and updates made here
+  // whose changes were stamped before their commit.
+  const nativeSnapshot = new Uint8Array(fs.readFileSync(file('show.kelm')));
+  const nativeMeta = decodeImportBlobMeta(nativeSnapshot);
+  const fromSnapshot = new KelmDoc();
+  fromSnapshot.import(nativeSnapshot);
+  assert.strictEqual(nativeMeta.mode, 'snapshot');
+  assert.strictEqual(nativeMeta.partialEndVersionVector.compare(fromSnapshot.version()), 0);
+  assert.deepStrictEqual(nativeMeta.startFrontiers, []);
+  assert.ok(nativeMeta.changeNum >= 1 && nativeMeta.startTimestamp <= nativeMeta.endTimestamp);
+  const stamped = new KelmDoc();
+  // Far apart: changes closer than the merge interval join the one before.
+  const stamps = [100000, 200000, 300000];
+  let stampedPeer;
+  stamped.subscribePreCommit(({ changeMeta, modifier }) => {
+    stampedPeer = changeMeta.peer;
+    modifier.setTimestamp(stamps.shift());
+  });
+  stamped.getText('t').insert(0, 'abc');
+  stamped.commit();
+  const afterFirst = stamped.version();
+  stamped.getText('t').insert(3, 'd');
+  stamped.commit();
+  stamped.getText('t').insert(4, 'ef');
+  stamped.commit();
+  const tail = decodeImportBlobMeta(stamped.export({ mode: 'update', from: afterFirst }));
+  assert.deepStrictEqual([tail.mode, tail.changeNum, tail.startTimestamp, tail.endTimestamp], ['updates', 2, 200000, 300000]);
+  assert.deepStrictEqual(tail.startFrontiers, [{ peer: stampedPeer, counter: 2 }]);
+  assert.strictEqual(tail.partialStartVersionVector.compare(afterFirst), 0);
+  assert.strictEqual(tail.partialEndVersionVector.compare(stamped.version()), 0);
+  const whole = decodeImportBlobMeta(stamped.export({ mode: 'snapshot' }));
+  assert.deepStrictEqual([whole.mode, whole.changeNum, whole.startTimestamp, whole.endTimestamp, whole.startFrontiers], ['snapshot', 3, 100000, 300000, []]);
+  assert.throws(() => decodeImportBlobMeta(new Uint8Array([1, 2, 3])), /Invalid import data/);
+  assert.throws(() => decodeImportBlobMeta(flipped), /Checksum mismatch/);
+
+  // The engine's diagnostics reach the console only while debug output is on.
+  const said = [];
+  const consoleError = console.error;
+  console.error = (text) => said.push(text);
+  try {
+    const d = new KelmDoc();
+    d.getText('t').insert(0, 'abcd');
+    assert.throws(() => d.getText('t').delete(3, 5));
+    setDebug(true);
+    assert.throws(() => d.getText('t').delete(3, 5));
+    setDebug(false);
+    assert.throws(() => d.getText('t').delete(2, 9));
+  } finally {
+    console.error = consoleError;
+  }
+  assert.deepStrictEqual(said, ['kelm_internal::handler: pos=3 len=5 len=4']);
 
   assert.deepStrictEqual(['cid:root-notes:Text', 'cid:3@7:MovableList', 'cid:root-x:Nope', 'notes'].map(isValidContainerId), [true, true, false, false]);
   console.log('kelm wasm and native exchange: ok');

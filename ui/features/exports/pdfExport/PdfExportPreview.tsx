@@ -11,12 +11,13 @@ import { roundedRectPath } from "./layerPaths";
 
 // The export's own fonts, registered with the page once loaded (exportFonts.ts): the browser
 // falls back from one to the next character by character, as the writer does.
-const SANS = '"Wrenfold Export Sans", "Wrenfold Export Fallback", sans-serif';
+const SANS = '"Wrenfold Export Sans", "Wrenfold Export Fallback", "Wrenfold Export Hangul", sans-serif';
 const registered = new Set<Uint8Array>();
 export function previewFaces(fonts: ExportFonts): void {
   if (typeof FontFace === "undefined" || typeof document === "undefined" || !document.fonts) return;
   const faces: [Uint8Array | null, string, string][] = [
     [fonts.bytes.regular, "Wrenfold Export Sans", "400"], [fonts.bytes.bold, "Wrenfold Export Sans", "700"], [fonts.bytes.fallback, "Wrenfold Export Fallback", "400 700"],
+    [fonts.bytes.hangul, "Wrenfold Export Hangul", "400 700"],
   ];
   for (const [bytes, family, weight] of faces) {
     if (!bytes || registered.has(bytes)) continue;

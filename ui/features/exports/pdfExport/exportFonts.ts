@@ -1,8 +1,10 @@
 // The fonts the PDF export measures and writes its text with: DejaVu Sans, regular and bold
 // (Latin, Greek, Cyrillic, Hebrew, Arabic, arrows, check marks and most symbols), and for what
-// it lacks Droid Sans Fallback (Chinese and Japanese), character by character. Helvetica's own
-// encoding writes only Western European text, so a show noted in any other script printed
-// every such character as "?". A character no font has (Korean, emoji) still prints as "?".
+// it lacks Droid Sans Fallback (Chinese and Japanese), then NanumGothic (Korean Hangul, which
+// Droid Sans Fallback lacks), character by character. Helvetica's own encoding writes only
+// Western European text, so a show noted in any other script printed every such character as
+// "?". A character no font has (emoji) still prints as "?". Each fallback font is read only
+// when a character of the text needs it, in that order.
 //
 // The preview of the dialog draws with the same faces (loaded into the page as font faces) at
 // the widths measured here, so what it shows is what the PDF holds.
@@ -17,7 +19,10 @@
 // place among the left-to-right text around it.
 import fontkit from "@pdf-lib/fontkit";
 
-export type FontRole = "regular" | "bold" | "fallback";
+export type FontRole = "regular" | "bold" | "fallback" | "hangul";
+// The fonts after the two DejaVu faces, in the order a character looks for its glyph.
+const FALLBACKS = ["fallback", "hangul"] as const;
+type FallbackRole = (typeof FALLBACKS)[number];
 // The bytes of one font file.
 export type FontSource = (role: FontRole) => Promise<Uint8Array>;
 
@@ -37,7 +42,7 @@ export interface TextPiece {
 }
 
 export interface ExportFonts {
-  bytes: Record<"regular" | "bold", Uint8Array> & { fallback: Uint8Array | null };
+  bytes: Record<"regular" | "bold", Uint8Array> & Record<FallbackRole, Uint8Array | null>;
   // The font engine for pdf-lib (`registerFontkit`): it hands out these very faces for their
   // bytes, so that the PDF is set with the layouts measured here.
   fontkit: { create(bytes: Uint8Array): unknown };
@@ -114,23 +119,31 @@ function faceOf(source: FontSource, role: FontRole) {
   return face;
 }
 
-// The fonts for texts holding the given characters: the fallback font is read only when one of
-// them needs it.
+// The fonts for texts holding the given characters: each fallback font is read only when one of
+// them needs it, none of the fonts before it having the character.
+type LoadedFace = { bytes: Uint8Array; face: FontFace };
 export async function loadExportFonts(source: FontSource, texts: Iterable<string>): Promise<ExportFonts> {
   const [regular, bold] = await Promise.all([faceOf(source, "regular"), faceOf(source, "bold")]);
-  const lacking = (ch: string) => {
+  const chars = new Set<string>();
+  for (const text of texts) for (const ch of text) chars.add(ch);
+  let lacking = [...chars].filter((ch) => {
     const cp = ch.codePointAt(0)!;
     return cp > 0x20 && !JOINS_BEFORE.test(ch) && !(regular.face.hasGlyphForCodePoint(cp) && bold.face.hasGlyphForCodePoint(cp));
-  };
-  const needsFallback = [...texts].some((text) => Array.from(text).some(lacking));
-  const fallback = needsFallback ? await faceOf(source, "fallback") : null;
-  return exportFonts(regular, bold, fallback);
+  });
+  const fallbacks: Record<FallbackRole, LoadedFace | null> = { fallback: null, hangul: null };
+  for (const role of FALLBACKS) {
+    if (lacking.length === 0) break;
+    const font = await faceOf(source, role);
+    fallbacks[role] = font;
+    lacking = lacking.filter((ch) => !font.face.hasGlyphForCodePoint(ch.codePointAt(0)!));
+  }
+  return exportFonts(regular, bold, fallbacks);
 }
 
-function exportFonts(regular: { bytes: Uint8Array; face: FontFace }, bold: { bytes: Uint8Array; face: FontFace }, fallback: { bytes: Uint8Array; face: FontFace } | null): ExportFonts {
-  const faces: Record<FontRole, FontFace | null> = { regular: regular.face, bold: bold.face, fallback: fallback?.face ?? null };
+function exportFonts(regular: LoadedFace, bold: LoadedFace, fallbacks: Record<FallbackRole, LoadedFace | null>): ExportFonts {
+  const faces: Record<FontRole, FontFace | null> = { regular: regular.face, bold: bold.face, fallback: fallbacks.fallback?.face ?? null, hangul: fallbacks.hangul?.face ?? null };
   // Bold text takes a character the bold face lacks from the regular one before the fallback.
-  const order: Record<"regular" | "bold", FontRole[]> = { regular: ["regular", "fallback"], bold: ["bold", "regular", "fallback"] };
+  const order: Record<"regular" | "bold", FontRole[]> = { regular: ["regular", ...FALLBACKS], bold: ["bold", "regular", ...FALLBACKS] };
   const roleOf = (cp: number, primary: "regular" | "bold"): FontRole | null => order[primary].find((role) => faces[role]?.hasGlyphForCodePoint(cp)) ?? null;
   const flatten = (text: string) => text.replace(/[\r\n\t]+/g, " ");
   // Characters, texts and their layouts repeat across cues and pages: each is worked out once.
@@ -199,11 +212,11 @@ function exportFonts(regular: { bytes: Uint8Array; face: FontFace }, bold: { byt
   };
   const width = (text: string, size: number, bold: boolean) => pieces(text, bold).reduce((sum, piece) => sum + ems(piece) * size, 0);
   // pdf-lib may hand over a copy of the bytes (from another realm's array, say): known by content.
-  const loaded = [regular, bold, ...(fallback ? [fallback] : [])];
+  const loaded = [regular, bold, ...FALLBACKS.flatMap((role) => fallbacks[role] ?? [])];
   const sameBytes = (a: Uint8Array, b: Uint8Array) => a.length === b.length && a.every((byte, i) => byte === b[i]);
   const faceFor = (bytes: Uint8Array) => (loaded.find((font) => font.bytes === bytes) ?? loaded.find((font) => sameBytes(font.bytes, bytes)))?.face;
   return {
-    bytes: { regular: regular.bytes, bold: bold.bytes, fallback: fallback?.bytes ?? null },
+    bytes: { regular: regular.bytes, bold: bold.bytes, fallback: fallbacks.fallback?.bytes ?? null, hangul: fallbacks.hangul?.bytes ?? null },
     fontkit: { create: (bytes) => faceFor(bytes) ?? fontkit.create(bytes) },
     width,
     clean,

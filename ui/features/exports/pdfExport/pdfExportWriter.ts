@@ -161,7 +161,7 @@ function colourOf(text: string): { color: ReturnType<typeof rgb>; opacity: numbe
   return { color: rgb(byte(0), byte(2), byte(4)), opacity: full.length === 8 ? byte(6) : 1 };
 }
 
-// The embedded fonts by role (the fallback only when the text needs it) and the measures.
+// The embedded fonts by role (the fallbacks only when the text needs them) and the measures.
 interface Fonts {
   pdf: Record<FontRole, PDFFont | null>;
   measure: ExportFonts;
@@ -259,8 +259,10 @@ function drawTitlePage(page: PDFPage, name: string, fonts: Fonts): void {
 async function embedFonts(out: PDFDocument, measure: ExportFonts): Promise<Fonts> {
   out.registerFontkit(measure.fontkit as Parameters<PDFDocument["registerFontkit"]>[0]);
   const embed = (bytes: Uint8Array | null) => (bytes ? out.embedFont(bytes, { subset: true }) : Promise.resolve(null));
-  const [regular, bold, fallback] = await Promise.all([embed(measure.bytes.regular), embed(measure.bytes.bold), embed(measure.bytes.fallback)]);
-  return { pdf: { regular, bold, fallback }, measure };
+  const [regular, bold, fallback, hangul] = await Promise.all([
+    embed(measure.bytes.regular), embed(measure.bytes.bold), embed(measure.bytes.fallback), embed(measure.bytes.hangul),
+  ]);
+  return { pdf: { regular, bold, fallback, hangul }, measure };
 }
 
 // The exported document's bytes; "none" hands the source back untouched. `fontSource` gives the
