@@ -53,7 +53,8 @@ const cues = [
   cue(2, "2", 2, LX, { cueExtensions: [flag("Check the gel")] }),
   cue(3, "1", 3, SX, { cueNotes: "Thunder rolls" }),
   cue(4, "3", 4, LX),
-  cue(5, "3", 6, LX, { cueExtensions: [flag(null)] }),
+  // Its flag after a timer: a shift-click in the flagged list clears the flag where it stands.
+  cue(5, "3", 6, LX, { cueExtensions: [{ timer: { command: "start", displayTime: null, timerId: "00000000-0000-4000-8000-000000000001" } }, flag(null)] }),
 ];
 const template = JSON.parse(readFileSync(templateShow, "utf8"));
 const s = structuredClone(template);
@@ -184,7 +185,10 @@ try {
   // Shift-click clears the flag.
   await flagged.click();
   await labelled(flaggedList, "LX3").click({ modifiers: ["Shift"] });
-  await until(page, (id) => !window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cueExtensions.some((e) => e.flag?.flagged), uuid(5), "a shift-click clears the flag");
+  await until(page, (id) => {
+    const [timer, cleared] = window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cueExtensions;
+    return timer?.timer?.command === "start" && cleared?.flag?.flagged === false && cleared.flag.note === null;
+  }, uuid(5), "a shift-click clears the flag of a cue whose flag follows a timer, and leaves the timer");
   await closePopovers(page);
 
   lap("flagged");

@@ -3,6 +3,11 @@
 // slowly than it unpacks), fetched by a synchronous request, unpacked, compiled and instantiated at once and
 // handed to the module's script factory, so that a window replica is made at once whenever it
 // is first needed. The JavaScript interface (kelm_api.cjs) is then built on the module's bindings.
+//
+// A departure, for the time a window takes to show its show: the module is not loaded while the
+// page's shared module is evaluated but when a replica is first needed, in the background
+// (loadEngineAsync: fetched, unpacked and compiled off the page's thread) once a window that
+// shows the core's tree of its show is idle, or synchronously when something edits first.
 import { Inflate } from "pako/lib/inflate.js";
 
 import type { Engine } from "./crdt/engine";

@@ -63,7 +63,8 @@ export function FlaggedCuesButton({ navigation }: { navigation: CueNavigation })
   const categories = model.categories;
   const choose = (cue: CueState, shiftKey: boolean) => {
     if (shiftKey) {
-      showActions.setCueExtensionData(cue.id, { flag: { flagged: false, note: null } } as CueExtension, flagOf(cue));
+      // A cue holds one flag at most: the first of its kind, wherever it stands among the others.
+      showActions.setCueExtensionData(cue.id, { flag: { flagged: false, note: null } } as CueExtension, 0);
       return;
     }
     navigation.goToCue(cue.id);

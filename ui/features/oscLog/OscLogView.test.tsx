@@ -65,6 +65,32 @@ describe("OscLogView", () => {
     expect(screen.getByRole("button", { name: "Clear" })).toBeTruthy();
   });
 
+  it("keeps \"Copied to clipboard\" on the entry copied while a full log drops its oldest row", async () => {
+    const shell = shells.install({ label: "Document:1-OutgoingOscLog", answer: (c) => ({ ok: true, value: c === "get_osc_send_log_command" ? outgoing : null }) });
+    const copied: string[] = [];
+    Object.defineProperty(navigator, "clipboard", { configurable: true, value: { writeText: async (text: string) => void copied.push(text) } });
+    try {
+      render(<OscLogView mode="outgoing" />);
+      await flush();
+      const marks = () => screen.getAllByTestId("osc-log-error").map((mark) => mark.getAttribute("aria-label"));
+      fireEvent.click(screen.getAllByTestId("osc-log-error")[0]);
+      await flush();
+      expect(copied).toEqual(["Unknown OSC API address: /wrenfold/nope"]);
+      expect(marks()).toEqual(["Copied to clipboard", "Network is unreachable"]);
+      // The next entry pushes the oldest out: the copied one moves up a row, and the row it
+      // left shows its new entry's error.
+      const next = { message: "/lights/back", destination: "10.0.0.9:53000", timestamp: at + 1, status: { error: "Host is down" }, errorMessage: null };
+      act(() => shell.emit("osc_send_log_message", [outgoing[1], outgoing[2], next], "Document:1-OutgoingOscLog"));
+      await flush();
+      expect(marks()).toEqual(["Copied to clipboard", "Network is unreachable", "Host is down"]);
+      act(() => shell.emit("osc_send_log_message", [outgoing[2], next], "Document:1-OutgoingOscLog"));
+      await flush();
+      expect(marks()).toEqual(["Network is unreachable", "Host is down"]);
+    } finally {
+      delete (navigator as { clipboard?: unknown }).clipboard;
+    }
+  });
+
   it("shows a widget's settings only while editable, and switching calls setWidgetType", async () => {
     shells.install({ label: "Document:1-Widgets", answer: () => ({ ok: true, value: [] }) });
     const calls: unknown[] = [];

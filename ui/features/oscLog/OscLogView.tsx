@@ -15,7 +15,7 @@ import { useAppEvent } from "../../foundation/useAppEvent";
 import { useShowViewMode } from "../show/hooks";
 import { fittedColumnWidths } from "./columnWidths";
 import { ColumnDivider } from "./ColumnDivider";
-import { LOG_COMMANDS, entryError, entrySource, entryTime, type OscLogEntry, type OscLogMode } from "./logEntries";
+import { LOG_COMMANDS, entryError, entryKey, entrySource, entryTime, type OscLogEntry, type OscLogMode } from "./logEntries";
 
 export interface OscLogViewProps {
   title?: string;
@@ -67,7 +67,9 @@ export function OscLogView({
   const [clearing, setClearing] = useState(false);
   const [containerWidth, setContainerWidth] = useState(0);
   const [manualWidths, setManualWidths] = useState<number[] | null>(null);
-  const [copiedRow, setCopiedRow] = useState<number | null>(null);
+  // The entry whose error text was just copied, by what it says: a full log drops its oldest
+  // entry with every new one, so a row's place names another entry a moment later.
+  const [copiedEntry, setCopiedEntry] = useState<string | null>(null);
   const [menuAnchor, setMenuAnchor] = useState<HTMLElement | null>(null);
   const scroller = useRef<HTMLDivElement | null>(null);
   const stick = useRef(true);
@@ -118,12 +120,12 @@ export function OscLogView({
     setClearing(false);
   };
 
-  const copyError = (row: number, text: string) => {
+  const copyError = (entry: OscLogEntry, text: string) => {
     if (!navigator.clipboard) return;
     navigator.clipboard.writeText(text).then(() => {
       if (copiedTimer.current) clearTimeout(copiedTimer.current);
-      setCopiedRow(row);
-      copiedTimer.current = setTimeout(() => setCopiedRow(null), COPIED_MS);
+      setCopiedEntry(entryKey(entry));
+      copiedTimer.current = setTimeout(() => setCopiedEntry(null), COPIED_MS);
     }, () => undefined);
   };
 
@@ -196,9 +198,9 @@ export function OscLogView({
                   <TableRow key={row} data-testid="osc-log-row">
                     <TableCell sx={{ whiteSpace: "nowrap" }}>
                       {error !== null ? (
-                        <Tooltip title={copiedRow === row ? "Copied to clipboard" : error}>
+                        <Tooltip title={copiedEntry === entryKey(entry) ? "Copied to clipboard" : error}>
                           <ErrorIcon data-testid="osc-log-error" color="error" fontSize="small" sx={{ cursor: "pointer", verticalAlign: "middle" }}
-                            onClick={() => copyError(row, error)} />
+                            onClick={() => copyError(entry, error)} />
                         </Tooltip>
                       ) : entry.status === "ignored" ? (
                         <Typography component="span" color="text.secondary">—</Typography>

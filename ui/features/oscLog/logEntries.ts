@@ -26,6 +26,11 @@ export function entryError(entry: OscLogEntry): string | null {
   return entry.errorMessage ?? null;
 }
 
+// What tells one entry from another across the log's updates (each brings the whole log anew).
+export function entryKey(entry: OscLogEntry): string {
+  return JSON.stringify([entry.timestamp, entry.message, entrySource(entry), entryError(entry)]);
+}
+
 export function entrySource(entry: OscLogEntry): string {
   return entry.sourceAddress ?? entry.destination ?? "—";
 }

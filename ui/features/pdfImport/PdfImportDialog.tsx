@@ -5,6 +5,10 @@
 // current PDF with every cue where it was, rather than that the replacement cannot be undone:
 // the replacement is one undo step of the window, so the warning says what the program does,
 // and asking for a backup it does not need would only make people doubt the undo.
+//
+// The report names the cues whose arrow or destination was cleared by their category's short hand
+// and number ("Cue LX4"), found by id among the migration's cues, not by the bare numbers it
+// lists: categories number their cues each on their own, so "Cue 4" could name four cues.
 import CheckCircleIcon from "@mui/icons-material/CheckCircle";
 import CloseIcon from "@mui/icons-material/Close";
 import DescriptionIcon from "@mui/icons-material/Description";

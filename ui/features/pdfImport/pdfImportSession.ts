@@ -6,6 +6,11 @@
 // cleared or replaced are dropped) and the cancelled mark of a run (every awaited step of a
 // cancelled run stops, and its import job is cleared in the core), so that a failed or
 // cancelled import leaves the show and its script as they were.
+//
+// A departure, for cost: the import job is not consumed when the page fetches its bytes. The core
+// keeps them, the migration reads the new script from the job (newPdfJobId) rather than from
+// bytes the page would send back across the bridge, and it starts as soon as the current script's
+// bytes are at hand, beside the fetch of the new one; the job is cleared once the run is past it.
 import type { Args, InvokeOptions } from "../../foundation/appInvoke";
 import {
   effectiveMigrate,

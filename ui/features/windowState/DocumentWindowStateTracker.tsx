@@ -1,6 +1,12 @@
 // Reports a document window's geometry to the core (and, in windows that hold the show, to the
 // active user's settings) once the window has been still for 250 ms, so a long drag makes one
 // report, not one per pixel; closing reports it once more as closed.
+//
+// The log windows report to the core alone, where a report stores the geometry in the active
+// user's settings first: a log window holds no replica of the show and no state store to store it
+// in, and keeping one for this alone would load the show into every log window. The core keeps
+// their geometry and places them with it. A report of the same geometry as the last one is not
+// sent again: it would only add a commit to the show.
 import { useEffect } from "react";
 import type { JsonValue } from "../../bridge/bridge";
 import { appInvoke } from "../../foundation/appInvoke";

@@ -1,6 +1,11 @@
 // The page's replica set: one engine document per shared document of the window's show, and
 // the generation that tells the core which replica set a message came from. Readers look the
 // replicas up each time; a reset replaces them.
+//
+// A departure, for the time a window takes to show a large show: a replica is not made while the
+// page's shared module is evaluated, and not from the snapshot at once. Until something needs the
+// replica itself, the stores read the core's tree of the same state (a pending replica), and the
+// snapshot is imported, with the engine loaded and the undo managers made, in idle steps.
 import { startGate } from "../pageStartGates";
 import type { DocKind, Engine, EngineDoc, EngineUndoManager, IdTreeNode, UndoManagerOptions } from "./engine";
 

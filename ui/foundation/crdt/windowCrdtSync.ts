@@ -1,8 +1,20 @@
 // The window side of synchronising the replicas with the core: initial snapshots, local edits
-// sent as updates (show edits gathered for 100 ms and sent as one update, not one per edit: the
-// core's mailbox holds 64 messages, and a long note typed without a pause is an edit a key), the
-// version report every 10 s, the update events of the document, the repairs they ask for and
-// re-syncs from a snapshot.
+// sent as updates, the version report every 10 s, the update events of the document, the repairs
+// they ask for and re-syncs from a snapshot.
+//
+// Where this departs from the plain exchange, and why:
+// - Show edits gathered for 100 ms go as one update, not one per edit: the core's mailbox holds
+//   64 messages, and a long note typed without a pause is an edit a key.
+// - A first snapshot that fails (or does not import, or is not answered within 10 s) is asked for
+//   again, with pauses that double up to 30 s, and the window is not reported ready meanwhile;
+//   after four asks it says "The show could not be read from the program." and offers to ask
+//   again at once. A window that reported itself ready on an empty replica would show, and write
+//   back over the core's, a show it never read: a lost answer would lose the show.
+// - Snapshots are asked for as one base64 text (a large show's crosses the bridge in a third of
+//   the characters of an array of byte values), the first with the core's tree of the same state:
+//   the window shows that tree and imports the bytes when idle, and its first snapshots are asked
+//   for before its screens' modules have loaded, the document's update events kept from then on.
+//   A large show's window otherwise waited seconds on the bridge and the import before it drew.
 import { decodeBase64 } from "../base64";
 import { insertValue } from "./containerValues";
 import { bytesToJson, DOC_KINDS, jsonToBytes, type DocKind, type EngineDoc, type EngineVersionVector, type IdTreeNode } from "./engine";

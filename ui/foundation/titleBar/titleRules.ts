@@ -1,5 +1,13 @@
 // The rules of the page-drawn title bar that do not need a screen: the title's suffix and
 // which presses inside the title band start a window drag.
+//
+// Two departures, both for the shell this program runs in:
+// - The suffix " - unsaved" counts as well as " - Unsaved": the core titles a show never saved
+//   " - unsaved", and its title would otherwise show that text run into the name, not apart.
+// - The page starts the drag of every single primary press in the band that is not on a
+//   control, drag regions included: the window shell has no drag-region handling of its own, so
+//   leaving those presses to it (as a shell that drags its regions itself would) left the bar's
+//   own surface the one place the window could not be dragged from.
 
 // The core titles a show never saved " - unsaved" and one with unsaved edits " - edited"; the
 // capitalised form is taken too, so a title from either spelling shows its suffix apart.

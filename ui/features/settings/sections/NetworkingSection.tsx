@@ -1,5 +1,10 @@
 // Networking: the document's OSC server (on or off, its interface and port, its logs) through
 // the core's commands, and the show's network destinations for outgoing OSC (never undone).
+//
+// A server that could not listen (its port held by another program) is said to be offline with
+// the core's reason, in the status dot's tooltip ("Offline: " and the reason) and in a line under
+// the switch: the core reports such a server by a failure message only, and a red dot alone left
+// the person with a switch that is on, a server that is not, and no word why.
 import AddIcon from "@mui/icons-material/Add";
 import DeleteOutlineIcon from "@mui/icons-material/DeleteOutline";
 import ErrorOutlineIcon from "@mui/icons-material/ErrorOutline";
