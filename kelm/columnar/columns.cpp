@@ -185,9 +185,9 @@ base::Result<bool, std::string> RleDecoder<T>::next_segment(ColumnEnd end) {
 }
 
 template <class T>
-base::Result<std::optional<T>, std::string> RleDecoder<T>::next() {
+base::Result<std::optional<T>, std::string> RleDecoder<T>::next(ColumnEnd end) {
   if (run_left_ == 0 && literal_left_ == 0) {
-    WF_TRY(bool more, next_segment(ColumnEnd::OneAtATime));
+    WF_TRY(bool more, next_segment(end));
     if (!more) return std::optional<T>();
   }
   if (run_left_ > 0) {
@@ -272,18 +272,23 @@ base::Result<T, std::string> DeltaRleDecoder<T>::convert(i128 delta) {
 }
 
 template <class T>
-base::Result<std::optional<T>, std::string> DeltaRleDecoder<T>::next() {
-  WF_TRY(auto delta, rle_.next());
+base::Result<std::optional<T>, std::string> DeltaRleDecoder<T>::next_value(ColumnEnd end) {
+  WF_TRY(auto delta, rle_.next(end));
   if (!delta) return std::optional<T>();
   WF_TRY(T v, convert(*delta));
   return std::optional<T>(v);
 }
 
 template <class T>
+base::Result<std::optional<T>, std::string> DeltaRleDecoder<T>::next() {
+  return next_value(ColumnEnd::OneAtATime);
+}
+
+template <class T>
 base::Result<std::vector<T>, std::string> DeltaRleDecoder<T>::read_all(std::size_t max_values) {
   std::vector<T> out;
   while (true) {
-    WF_TRY(auto v, next());
+    WF_TRY(auto v, next_value(ColumnEnd::Whole));
     if (!v) return out;
     if (out.size() >= max_values) return base::Err(std::string("column holds more values than allowed"));
     out.push_back(*v);

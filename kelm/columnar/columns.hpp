@@ -95,8 +95,9 @@ class RleDecoder {
   explicit RleDecoder(BytesView bytes) : in_(bytes) {}
   // Exactly n values; too few is a fault.
   base::Result<std::vector<T>, std::string> take(std::size_t n);
-  // The next value; nothing once the column's bytes end between segments.
-  base::Result<std::optional<T>, std::string> next();
+  // The next value; nothing once the column's bytes end between segments (or, for the
+  // whole-column form, once a count cannot be read at all).
+  base::Result<std::optional<T>, std::string> next(ColumnEnd end = ColumnEnd::OneAtATime);
   // Every value until a count cannot be read. A few bytes of runs can stand for a billion
   // values, so the whole-column form stops with a fault past max_values.
   base::Result<std::vector<T>, std::string> read_all(std::size_t max_values = kMaxWholeColumnValues);
@@ -132,6 +133,7 @@ class DeltaRleDecoder {
 
  private:
   base::Result<T, std::string> convert(i128 delta);
+  base::Result<std::optional<T>, std::string> next_value(ColumnEnd end);
   RleDecoder<i128> rle_;
   i128 sum_ = 0;
 };

@@ -4,6 +4,12 @@
 // code, not read as a container of unknown kind: the byte form of container ids marks roots with
 // the top bit of the type byte, so such a container could be neither stored in a state table nor
 // loaded again, and a document holding one would fail at its next snapshot.
+//
+// A map's entries are written in the byte order of their keys, not in the map's own iteration
+// order: the map is a hash table whose order follows its standard library and its insertion
+// history, so the native build and the web build (another standard library) would write one
+// change's value, and hand out the block's key indices, in different orders. Sorted, every
+// instance writes the same bytes for the same value; readers take entries in any order.
 #include "kelm/encoding/value_codec.hpp"
 
 #include <algorithm>
@@ -82,7 +88,6 @@ std::size_t value_encode(Bytes& out, const KelmValue& value, const KeyRegister& 
         const auto& map = v.as_map();
         write_uleb128(out, map.size());
         std::size_t first = stack.size();
-        // Keys in byte order: a hash map's order differs between builds, the bytes must not.
         std::vector<const std::pair<const std::string, KelmValue>*> entries;
         entries.reserve(map.size());
         for (const auto& entry : map) entries.push_back(&entry);

@@ -96,6 +96,18 @@ TEST(DeltaRleColumn, WorkedExampleAndRange) {
   EXPECT_EQ(*back.take(3), (std::vector<std::int64_t>{INT64_MIN, INT64_MAX, 0}));
 }
 
+
+// After one value, a count of ten bytes that all carry the continuation bit: the whole-column
+// readers (plain and delta) end the column there, the one-at-a-time reader reports a fault.
+TEST(DeltaRleColumn, ReaderFormsAtAnOverlongCount) {
+  Bytes bytes{0x01, 0x14};
+  bytes.insert(bytes.end(), 10, 0xFF);
+  EXPECT_EQ(*RleDecoder<std::uint32_t>(bytes).read_all(), (std::vector<std::uint32_t>{20}));
+  EXPECT_EQ(*DeltaRleDecoder<std::uint32_t>(bytes).read_all(), (std::vector<std::uint32_t>{10}));
+  DeltaRleDecoder<std::uint32_t> one(bytes);
+  EXPECT_EQ(**one.next(), 10u);
+  EXPECT_FALSE(one.next().ok());
+}
 TEST(BoolRleColumn, WorkedExamples) {
   auto enc = [](std::vector<bool> values) {
     BoolRleEncoder e;
