@@ -15,12 +15,17 @@
 
 namespace kelm {
 
-// The path from the source tree's kelm/ folder on, whatever folder the build ran in.
-inline std::string range_check_position(std::string_view file, int line) {
+// A place in the source: the path from the source tree's kelm/ folder on, whatever folder the
+// build ran in, the line and, when not 0, the column ("kelm/…/x.cpp:42:7").
+inline std::string source_place(std::string_view file, int line, unsigned column = 0) {
   std::size_t at = file.rfind("/kelm/");
   if (at != std::string_view::npos) file.remove_prefix(at + 1);
-  return "Position: " + std::string(file) + ":" + std::to_string(line);
+  std::string place = std::string(file) + ":" + std::to_string(line);
+  if (column != 0) place += ":" + std::to_string(column);
+  return place;
 }
+
+inline std::string range_check_position(std::string_view file, int line) { return "Position: " + source_place(file, line); }
 
 // A length of 0 is always accepted.
 inline base::Result<void, KelmError> check_range(std::uint64_t start, std::uint64_t length, std::uint64_t current_len,

@@ -35,4 +35,14 @@ DebugForm debug_form(const ListSeqDelta& delta) {
   return DebugForm::record("Delta", {{"vec", DebugForm::list(std::move(items))}});
 }
 
+DebugForm debug_form(const StringSlice& slice) {
+  return DebugForm::record("StringSlice", {{"bytes", DebugForm::quoted(slice.bytes())}});
+}
+
+DebugForm debug_form(const ArrayVec<KelmValue>& values) {
+  std::vector<DebugForm> items;
+  for (const KelmValue& v : values) items.push_back(DebugForm::atom(debug_string(v)));
+  return DebugForm::record("ArrayVec", {{"vec", DebugForm::list(std::move(items))}});
+}
+
 }  // namespace kelm

@@ -6,6 +6,10 @@
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
+
+DebugForm debug_form(const ListElem& elem) {
+  return DebugForm::record("Elem", {{"v", DebugForm::atom(debug_string(elem.v))}, {"id", DebugForm::atom(debug_string(elem.id))}});
+}
 namespace {
 
 auto by_count = [](const std::uint64_t& n) { return n; };

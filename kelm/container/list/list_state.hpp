@@ -11,6 +11,7 @@
 
 #include "kelm/btree/btree.hpp"
 #include "kelm/core/container_id.hpp"
+#include "kelm/core/debug_form.hpp"
 #include "kelm/core/ids.hpp"
 #include "kelm/core/kelm_value.hpp"
 
@@ -20,6 +21,9 @@ struct ListElem {
   KelmValue v;
   IdFull id;
 };
+
+// Elem { v: I64(1), id: IdFull { peer: 1, lamport: 0, counter: 0 } }
+DebugForm debug_form(const ListElem& elem);
 
 class ListState {
  public:

@@ -86,7 +86,7 @@ base::Result<void, KelmError> movable_list_check_diff(const MovableListState& st
     if ((!d.pos || !d.value_id) && !state.element(elem)) {
       return base::Err(KelmError::unknown(
           "movable list diff lacks the value or position of an element absent from state at " +
-          range_check_position(__FILE__, __LINE__).substr(10)));
+          source_place(__FILE__, __LINE__, KELM_CALLER_COLUMN)));
     }
   }
   return {};

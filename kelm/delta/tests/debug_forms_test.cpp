@@ -31,5 +31,17 @@ TEST(DeltaDebugForms, SequenceDelta) {
   EXPECT_EQ(debug_form(ListSeqDelta{}).plain(), "Delta { vec: [] }");
 }
 
+TEST(DeltaDebugForms, ItemsAndTheirValues) {
+  using TextItem = DeltaItem<StringSlice, TextMeta>;
+  using ListItem = DeltaItem<ArrayVec<KelmValue>, ListDeltaMeta>;
+  EXPECT_EQ(debug_form(TextItem::retain(3)).plain(), "Retain { len: 3, attr: TextMeta({}) }");
+  EXPECT_EQ(debug_form(TextItem::replace(StringSlice::owned("ab"), TextMeta{}, 1)).plain(),
+            "Replace { value: StringSlice { bytes: \"ab\" }, attr: TextMeta({}), delete: 1 }");
+  EXPECT_EQ(debug_form(ListItem::replace(ArrayVec<KelmValue>{KelmValue(1), KelmValue()}, ListDeltaMeta{true})).plain(),
+            "Replace { value: ArrayVec { vec: [I64(1), Null] }, attr: ListDeltaMeta { from_move: true }, delete: 0 }");
+  EXPECT_EQ(debug_form(ListItem::deletion(2)).plain(),
+            "Replace { value: ArrayVec { vec: [] }, attr: ListDeltaMeta { from_move: false }, delete: 2 }");
+}
+
 }  // namespace
 }  // namespace kelm

@@ -28,6 +28,7 @@ TEST(ListState, FormsSwitchAtFiveElementsAndIdsRunOn) {
   EXPECT_TRUE(s.is_small());
   EXPECT_EQ(s.get_value(), KelmValue::list({num(2), num(3), num(4)}));
   EXPECT_EQ(s.get_id(3), std::nullopt);
+  EXPECT_EQ(debug_form(*s.get(0)).plain(), "Elem { v: I64(2), id: IdFull { peer: 7, lamport: 11, counter: 21 } }");
 }
 
 TEST(ListState, ChildIndexFollowsPositionsInBothForms) {

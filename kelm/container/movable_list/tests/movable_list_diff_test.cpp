@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kelm/container/movable_list/movable_list_state_codec.hpp"
 
 namespace kelm::movable_list_diff_test {
@@ -117,9 +119,14 @@ TEST(MovableListDiff, CheckRefusesDiffsThatDoNotFit) {
   auto lacking = movable_list_check_diff(s, {{}, {{CompactIdLp::make(9, 9), {IdLp{9, 9}, {}, false, {}}}}});
   ASSERT_FALSE(lacking.ok());
   EXPECT_EQ(lacking.error().kind(), KelmErrorKind::Unknown);
-  EXPECT_EQ(std::string(lacking.error().text())
-                .rfind("movable list diff lacks the value or position of an element absent from state at kelm/", 0),
-            0u);
+  const std::string text(lacking.error().text());
+  const std::string lead = "movable list diff lacks the value or position of an element absent from state at kelm/";
+  EXPECT_EQ(text.rfind(lead, 0), 0u) << text;
+  // The place is the source file, its line and, where the compiler tells it, its column.
+  const std::string place = text.substr(std::min(text.size(), lead.size()));
+  const std::size_t colons = static_cast<std::size_t>(std::count(place.begin(), place.end(), ':'));
+  EXPECT_EQ(colons, KELM_CALLER_COLUMN == 0 ? 1u : 2u) << text;
+  EXPECT_EQ(place.find_first_not_of("0123456789", place.rfind(':') + 1), std::string::npos) << text;
 }
 
 TEST(MovableListDiff, LocalDeletesAndMovesUseItemIndexes) {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "kelm/container/richtext/debug_forms.hpp"
 #include "kelm/container/richtext/richtext_rope.hpp"
+#include "kelm/delta/debug_forms.hpp"
 #include "kelm/delta/delta_rope.hpp"
 
 namespace kelm {
@@ -42,6 +44,11 @@ struct NoAttr {
   void compose(const NoAttr&) {}
   friend bool operator==(const NoAttr&, const NoAttr&) { return true; }
 };
+
+// Debug forms: a value prints as its element (None when empty), the attribute as "()"; an item
+// prints through the delta's own form, Retain { len: 2, attr: () }.
+inline DebugForm debug_form(const NoAttr&) { return DebugForm::atom("()"); }
+inline DebugForm debug_form(const ChunkValue& value) { return value.elem ? debug_form(*value.elem) : DebugForm::none(); }
 
 using ChunkDelta = DeltaRope<ChunkValue, NoAttr>;
 using ChunkDeltaItem = ChunkDelta::Item;

@@ -30,6 +30,14 @@ ChunkDeltaItem insert(std::string_view text, IdFull id, std::uint64_t del = 0) {
 }
 ChunkDeltaItem remove(std::uint64_t n) { return ChunkDeltaItem::deletion(n); }
 
+TEST(RichtextState, ChunkDeltaItemsHaveTheirDebugForms) {
+  const ChunkDeltaItem text = ChunkDeltaItem::replace(ChunkValue::text(chunk("ab", IdFull{1, 0, 0})), NoAttr{}, 1);
+  EXPECT_EQ(debug_form(text).plain(), "Replace { value: Text(TextChunk { text: \"ab\", unicode_len: 2, utf16_len: 2, id: "
+                                      "IdFull { peer: 1, lamport: 0, counter: 0 } }), attr: (), delete: 1 }");
+  EXPECT_EQ(debug_form(ChunkDeltaItem::retain(2)).plain(), "Retain { len: 2, attr: () }");
+  EXPECT_EQ(debug_form(ChunkDeltaItem::deletion(3)).plain(), "Replace { value: None, attr: (), delete: 3 }");
+}
+
 TEST(RichtextState, AppendsKeepTheSourceForm) {
   RichtextState ab = source_of("ab");
   ab.apply_diff(delta({retain(2), insert("c", IdFull{2, 0, 0})}));
