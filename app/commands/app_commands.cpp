@@ -1,4 +1,8 @@
-// Settings, the application's own commands, links and global windows.
+// Settings, the application's own commands, links and global windows. A repair of ours: the
+// documentation window opened at a stored geometry is kept at least partly on a connected
+// monitor (keep_partly_on_monitors), not put at the stored place as it is: a monitor unplugged
+// since the geometry was stored would open the window where nobody can reach it, and a
+// frameless window cannot be dragged back from there.
 #include <cerrno>
 #include <cstring>
 #include <ifaddrs.h>

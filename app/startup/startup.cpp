@@ -6,6 +6,11 @@
 //   it names: this platform's paths are not URLs, as a Windows path with its drive letter is.
 //   "Opening File" is logged with the file URL of the path ("file:///shows/a.wfx"), the form the
 //   drive-letter path takes there.
+// - A document window that is destroyed takes its synchronisation records with it (each
+//   document keeps one per window label and document kind, with the highest replica generation
+//   it accepted). Kept, a window opened again under the same label would meet its predecessor's
+//   generation while its new page counts from the start again, and every edit it sent would be
+//   dropped without a word until its count passed the old one.
 #include "app/startup/startup.hpp"
 
 #include <spdlog/spdlog.h>

@@ -5,6 +5,20 @@
 // - A synchronisation that fails part-way writes the old content back in the same transaction:
 //   kept, its edits would go out with the next commit to every window, peer and file as a show
 //   that is neither the old one nor the new one, while the caller was told the write failed.
+// - A synchronisation edits a list in place (kept_items): an object item with the same "id", or
+//   an item at the same place with an equal value, stays with its identity and only what changed
+//   is written; the rest are deleted and inserted again. Emptying and refilling every list on
+//   every write would re-create every cue at each OSC write, and an edit a window or a peer made
+//   to any cue at the same time would land on a deleted item and be lost in the merge.
+// - The root map "root" is written once, from the top-level scalars and the entries of a
+//   top-level "root" object together (layout_of_state), and its other keys are deleted. Walked
+//   key by key, a "root" object would first lose its entries that are no top-level keys (the
+//   session's "timers", re-created at every write, so a timer started in a window meanwhile was
+//   lost), its own walk would delete the scalars written before it, and a key that turned from
+//   a scalar into an object would keep its stale scalar in "root" beside the new root map.
+// - A top-level key that cannot name a root (empty, holding '/' or NUL, or in the engine's
+//   mergeable-child form) is refused before anything is written: such a root could be saved in
+//   no snapshot or update, or would stand for the child of a map that does not exist.
 #include "app/state/crdt_json_mapping.hpp"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The running state's codec. TimerStruct is read by its field table and written by hand: a time
+// that is not finite is written as null (the session transforms read that as 0, the strict
+// reader refuses it), not as the 0.0 the generic writer would make of it, which would pass for
+// a real time.
 #include "common/settings/timer_runtime.hpp"
 
 #include <cmath>
@@ -23,9 +27,6 @@ struct RecordTraits<SessionDocRuntime> {
 
 namespace wrenfold {
 
-// Read by the field table; written by hand, because a time that is not finite is written as
-// null (the session transforms read that as 0, the strict reader refuses it) rather than as
-// the 0.0 the generic writer would make of it, which would pass for a real time.
 json::JsonStatus read_json(json::TextIn in, TimerStruct& out) { return json::read_record_fields(in, out); }
 json::JsonStatus read_json(json::ValueIn in, TimerStruct& out) { return json::read_record_fields(in, out); }
 
