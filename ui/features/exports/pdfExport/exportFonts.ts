@@ -100,8 +100,8 @@ function withLayoutMemo(face: FontFace): FontFace {
   const layout = face.layout.bind(face) as (text: string, ...options: unknown[]) => ReturnType<FontFace["layout"]>;
   const memo = new Map<string, ReturnType<FontFace["layout"]>>();
   (face as { layout: (text: string, ...options: unknown[]) => ReturnType<FontFace["layout"]> }).layout = (text, ...options) => {
-    const laid = (...with_: unknown[]) => {
-      const run = layout(text, ...with_);
+    const laid = (...opts: unknown[]) => {
+      const run = layout(text, ...opts);
       for (const glyph of run.glyphs) glyph.codePoints = baseLetters(glyph.codePoints);
       return run;
     };
