@@ -10,9 +10,10 @@
 //   and its cue labels and the "Fires with" tab of a linked cue read back with `pdftotext`;
 // - a longer export shows its progress and stops on "Cancel Export" without writing anything;
 // - an encrypted script gets a clear error and nothing is written;
-// - a show noted in Cyrillic, Greek, Hebrew, Chinese and Japanese, with arrows and check marks,
-//   saved as hamlet.wfx, exports every character as written (read back with `pdftotext`, its cue
-//   sheet pictured) under the title "hamlet"; saved as Гамлет.wfx, its next export's title page
+// - a show noted in Cyrillic, Greek, Hebrew, Arabic, Chinese, Japanese and Korean, with arrows and
+//   check marks, saved as hamlet.wfx, exports every character as written (read back with
+//   `pdftotext`; the Arabic letters printed joined, in their contextual forms; its cue sheet
+//   pictured) under the title "hamlet"; saved as Гамлет.wfx, its next export's title page
 //   reads "Гамлет".
 //
 //   node e2e/pdf_export_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
@@ -83,10 +84,10 @@ execFileSync("qpdf", ["--encrypt", "", "owner", "256", "--", plain, encrypted]);
 const lockedPath = join(root, "Locked.wfx");
 writeFileSync(lockedPath, show(readFileSync(encrypted), scriptCues));
 // Notes in other scripts, one cue each, well apart on page 1.
-const WORLD_NOTES = ["Свет на сцене", "Φως στη σκηνή", "אור על הבמה", "舞台の照明", "무대 조명 켜기", "灯光 → 亮 ✓ ✔"];
+const WORLD_NOTES = ["Свет на сцене", "Φως στη σκηνή", "אור על הבמה", "مرحبا بكم", "舞台の照明", "무대 조명 켜기", "灯光 → 亮 ✓ ✔"];
 const worldCues = WORLD_NOTES.map((notes, i) => ({
   ...cue(i + 1, 1, LX, `Ж${i + 1}`), cueNotes: notes,
-  cuePosition: { x: 30, y: 700 - 120 * i, page: 1 }, cueDestination: { pagePosition: { x: 150, y: 690 - 120 * i, page: 1 }, highlightPosition: null },
+  cuePosition: { x: 30, y: 700 - 100 * i, page: 1 }, cueDestination: { pagePosition: { x: 150, y: 690 - 100 * i, page: 1 }, highlightPosition: null },
 }));
 const worldPath = join(root, "hamlet.wfx");
 writeFileSync(worldPath, show(await scriptPdf(2), worldCues));

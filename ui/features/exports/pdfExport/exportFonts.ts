@@ -15,9 +15,11 @@
 // made here pad each glyph to an even length (as the font format asks of short offsets).
 //
 // Right-to-left text (Hebrew, Arabic) is written in reading order as the page shows it: each
-// stretch of it is laid out right to left (the font engine reverses and shapes it), set in its
-// place among the left-to-right text around it.
+// stretch of it is laid out right to left (the font engine reverses it), set in its place among
+// the left-to-right text around it. The font engine does not join Arabic letters: each is first
+// put in its joining form (arabicForms.ts), in the face that writes it, and measured so.
 import fontkit from "@pdf-lib/fontkit";
+import { baseLetters, joinArabic } from "./arabicForms";
 
 export type FontRole = "regular" | "bold" | "fallback" | "hangul";
 // The fonts after the two DejaVu faces, in the order a character looks for its glyph.
@@ -28,6 +30,8 @@ export type FontSource = (role: FontRole) => Promise<Uint8Array>;
 
 interface Glyph {
   advanceWidth: number;
+  // The characters the glyph stands for, as the PDF's text map gives them to a reader.
+  codePoints: number[];
 }
 export interface FontFace {
   unitsPerEm: number;
@@ -96,9 +100,14 @@ function withLayoutMemo(face: FontFace): FontFace {
   const layout = face.layout.bind(face) as (text: string, ...options: unknown[]) => ReturnType<FontFace["layout"]>;
   const memo = new Map<string, ReturnType<FontFace["layout"]>>();
   (face as { layout: (text: string, ...options: unknown[]) => ReturnType<FontFace["layout"]> }).layout = (text, ...options) => {
-    if (options.some((option) => option !== undefined)) return layout(text, ...options);
+    const laid = (...opts: unknown[]) => {
+      const run = layout(text, ...opts);
+      for (const glyph of run.glyphs) glyph.codePoints = baseLetters(glyph.codePoints);
+      return run;
+    };
+    if (options.some((option) => option !== undefined)) return laid(...options);
     let run = memo.get(text);
-    if (!run) memo.set(text, (run = layout(text)));
+    if (!run) memo.set(text, (run = laid()));
     return run;
   };
   return face;
@@ -166,7 +175,7 @@ function exportFonts(regular: LoadedFace, bold: LoadedFace, fallbacks: Record<Fa
   };
   const piecesOfText = (text: string, bold: boolean): TextPiece[] => {
     const primary = bold ? "bold" : "regular";
-    const chars = Array.from(clean(text));
+    const chars = Array.from(joinArabic(clean(text), (cp) => faces[primary]!.hasGlyphForCodePoint(cp)));
     const rtl = chars.map((ch) => RIGHT_TO_LEFT.test(ch));
     const strong = chars.map((ch) => STRONG.test(ch) || RIGHT_TO_LEFT.test(ch));
     const direction: boolean[] = chars.map((_, i) => rtl[i]);

@@ -9,6 +9,7 @@ import { POINT_TO_PIXEL } from "../../documentWindow/geometry";
 import { displayBox, outputPages, sourcePage, type PrintWithCues } from "./exportLayout";
 import { exportLayerBuilder, type LayerInputs } from "./exportLayer";
 import { LayerSvg } from "./PdfExportPreview";
+import { joinArabic } from "./arabicForms";
 import { loadExportFonts, type ExportFonts } from "./exportFonts";
 import { DAMAGED_PDF_TEXT, ENCRYPTED_PDF_TEXT, PdfExportError, writeExportPdf as writeWithFonts, type PdfExportRequest } from "./pdfExportWriter";
 import { nodeFontSource, pdfPageText } from "./testing/nodeFontSource";
@@ -289,5 +290,63 @@ describe("text in every script", () => {
     expect(korean.pieces("LX 조명 灯", true)).toEqual([{ text: "LX ", role: "bold" }, { text: "조명", role: "hangul" }, { text: " ", role: "bold" }, { text: "灯", role: "fallback" }]);
     expect(korean.width("조명", 10, false)).toBeGreaterThan(korean.width("LX", 10, false));
     expect(korean.clean("조명 🎭")).toBe("조명 ?");
+  });
+});
+
+describe("Arabic letters", () => {
+  const hex = (text: string) => Array.from(text, (ch) => ch.codePointAt(0)!.toString(16).toUpperCase()).join(" ");
+  const all = () => true;
+  it.each<[string, string, string]>([
+    ["a letter alone is isolated", "ب", "FE8F"],
+    ["initial, medial and final in a word", "كتب", "FEDB FE98 FE90"],
+    ["a right-joining letter ends the join, the next starts anew", "مرحبا", "FEE3 FEAE FEA3 FE92 FE8E"],
+    ["right-joining letters after one another stand alone", "دار", "FEA9 FE8D FEAD"],
+    ["teh marbuta joins only to the letter before it", "مدرسة", "FEE3 FEAA FEAD FEB3 FE94"],
+    ["lam-alef alone", "لا", "FEFB"],
+    ["lam-alef joined to the letter before it", "سلام", "FEB3 FEFC FEE1"],
+    ["every lam-alef", "لآ لأ لإ", "FEF5 20 FEF7 20 FEF9"],
+    ["a harakah between letters keeps them joined", "بِسم", "FE91 650 FEB4 FEE2"],
+    ["tatweel joins on both sides", "بـب", "FE91 640 FE90"],
+    ["hamza stands alone and breaks the join", "بءب", "FE8F FE80 FE8F"],
+    ["text around is left as it is", "LX 1 بب!", "4C 58 20 31 20 FE91 FE90 21"],
+  ])("%s", (_what, word, expected) => {
+    expect(hex(joinArabic(word, all))).toBe(expected);
+  });
+
+  it("falls back to the base letter for a form the font lacks", () => {
+    expect(hex(joinArabic("ببب", (cp) => cp !== 0xfe92))).toBe("FE91 628 FE90");
+    expect(hex(joinArabic("سلا", (cp) => cp !== 0xfefc))).toBe("FEB3 FEE0 FE8E");
+  });
+
+  it("finds every form it writes in DejaVu Sans, regular and bold, and sets it there", async () => {
+    const letters = Array.from({ length: 0x064a - 0x0621 + 1 }, (_, i) => String.fromCodePoint(0x0621 + i)).filter((ch) => /\p{L}/u.test(ch) && ch !== "ـ");
+    const contexts = letters.flatMap((l) => [l, `ـ${l}ـ`, `${l}ـ`, `ـ${l}`]).join(" ");
+    for (const role of ["regular", "bold"] as const) {
+      const face = fontkit.create(await nodeFontSource(role)) as unknown as { hasGlyphForCodePoint(cp: number): boolean };
+      expect(hex(joinArabic(contexts, (cp) => face.hasGlyphForCodePoint(cp)))).toBe(hex(joinArabic(contexts, all)));
+    }
+    expect(metrics.pieces("LX مرحبا", true)).toEqual([{ text: "LX ", role: "bold" }, { text: joinArabic("مرحبا", all), role: "bold" }]);
+  });
+
+  it("is printed in its joined forms and read back as typed", async () => {
+    const words = ["مرحبا بالعالم", "سلام", "مدرسة", "بِسم", "ببب"];
+    const cues = words.map((n, i) => cue(String(i + 1), 1, { cueNotes: n, cuePosition: { x: 20, y: 720 - 110 * i, page: 1 } }));
+    const bytes = await writeExportPdf(await script(1, -1), request("seperatePageOdd", false, cues));
+    // pdftotext gives the forms back as their letters; a lam-alef as the ligature's own character,
+    // which NFKC turns into lam and alef.
+    const sheet = await pdfPageText(bytes, 2);
+    for (const word of words) expect(sheet.normalize("NFKC")).toContain(word);
+    for (const word of words.filter((w) => !w.includes("لا"))) expect(sheet).toContain(word);
+    // The text map of the regular face: a glyph for each form of beh drawn, one for lam-alef.
+    const out = await PDFDocument.load(bytes);
+    const maps: string[] = [];
+    for (const [, object] of out.context.enumerateIndirectObjects()) {
+      if (!(object instanceof PDFDict) || !object.get(PDFName.of("ToUnicode"))) continue;
+      if (!String(object.get(PDFName.of("BaseFont"))).includes("DejaVuSans-")) continue;
+      maps.push(new TextDecoder().decode(decodePDFRawStream(object.lookup(PDFName.of("ToUnicode")) as PDFRawStream).decode()));
+    }
+    const regularMap = maps.find((map) => map.includes("<0628>"))!;
+    expect(regularMap.match(/<[0-9A-F]+> <0628>/g)).toHaveLength(3);
+    expect(regularMap).toMatch(/<[0-9A-F]+> <FEFC>/);
   });
 });
