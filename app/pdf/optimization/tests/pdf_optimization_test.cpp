@@ -11,6 +11,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "app/pdf/jobs/pdf_log.hpp"
 #include "app/pdf/optimization/pdf_optimization_commands.hpp"
 
 namespace wrenfold {
@@ -189,18 +190,29 @@ TEST(PdfOptimizationTest, UnknownJobAndCancel) {
   EXPECT_EQ(*optimize_pdf(job, imports.get(id), recorder.context()), original);
 }
 
-// The lines of the check and the optimisation, as "target level text", while the test runs.
+// The lines of the check and the optimisation, as "target level text", while the test runs. The
+// module's logger is taken over by name too: a test before this one in the same program may have
+// set up the application log, whose registered loggers would otherwise keep the lines.
 struct CapturedPdfLog {
   std::ostringstream out;
   std::shared_ptr<spdlog::logger> previous = spdlog::default_logger();
+  std::shared_ptr<spdlog::logger> previous_module = spdlog::get(std::string(wrenfold::kPdfOptimizationTarget));
   CapturedPdfLog() {
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
     sink->set_pattern("%n %l %v");
     auto logger = std::make_shared<spdlog::logger>("app_lib", sink);
     logger->set_level(spdlog::level::info);
     spdlog::set_default_logger(logger);
+    auto module = std::make_shared<spdlog::logger>(std::string(wrenfold::kPdfOptimizationTarget), sink);
+    module->set_level(spdlog::level::info);
+    spdlog::drop(std::string(wrenfold::kPdfOptimizationTarget));
+    spdlog::register_logger(module);
   }
-  ~CapturedPdfLog() { spdlog::set_default_logger(previous); }
+  ~CapturedPdfLog() {
+    spdlog::drop(std::string(wrenfold::kPdfOptimizationTarget));
+    if (previous_module) spdlog::register_logger(previous_module);
+    spdlog::set_default_logger(previous);
+  }
 };
 
 TEST(PdfOptimizationTest, LinesCarryTheModulesTarget) {
