@@ -39,6 +39,37 @@ class KelmHandle {
     this.doc = doc;
     this.id = id;
   }
+  // A cursor at pos of a text, list or movable list (other kinds throw): side "before" follows
+  // the element at pos, "after" the one before pos, "end" the container's end.
+  getCursor(pos, side = 'before') {
+    if (!(side in CURSOR_SIDES)) throw new Error('Invalid cursor side: ' + side);
+    return new Cursor(unwrap(this.doc.raw.cursorAt(this.id, pos, CURSOR_SIDES[side])));
+  }
+}
+
+const CURSOR_SIDES = { before: 0, after: 1, end: 2 };
+
+// A stable place in a text, list or movable list (kelm/doc/cursor.hpp): its bytes travel between
+// replicas; doc.getCursorPos(cursor) says where it stands now.
+class Cursor {
+  constructor(bytes) {
+    this.bytes = bytes;
+  }
+  // Throws on malformed bytes.
+  static decode(bytes) {
+    const cursor = new Cursor(new Uint8Array(bytes));
+    cursor.containerId();
+    return cursor;
+  }
+  encode() {
+    return new Uint8Array(this.bytes);
+  }
+  containerId() {
+    return unwrap(raw.cursorContainerId(this.bytes));
+  }
+  side() {
+    return Object.keys(CURSOR_SIDES)[this.bytes[1]];
+  }
 }
 
 class KelmContainer extends KelmHandle {
@@ -461,6 +492,11 @@ class KelmDoc {
     const key = this.raw.subscribeEvents(callback);
     return () => this.raw.unsubscribe(key);
   }
+  // {pos, deleted}: where the cursor stands now; for an element deleted since, where it stood.
+  // Commits pending edits first.
+  getCursorPos(cursor) {
+    return unwrap(this.raw.cursorPos(cursor.bytes));
+  }
   // Edits of container handles go into one pending transaction until commit.
   editContainer(id) {
     return childHandle(this, id);
@@ -521,7 +557,7 @@ class UndoManager {
 }
 
 return {
-  KelmDoc, KelmList, KelmMap, KelmText, KelmCounter, KelmMovableList, KelmTree, KelmTreeNode, UndoManager, VersionVector,
+  KelmDoc, KelmList, KelmMap, KelmText, KelmCounter, KelmMovableList, KelmTree, KelmTreeNode, UndoManager, VersionVector, Cursor,
   EphemeralStoreWasm, AwarenessWasm, isValidContainerId, encodeFrontiers, decodeFrontiers, decodeImportBlobMeta, setDebug, KELM_VERSION: () => raw.KELM_VERSION(),
 };
 }

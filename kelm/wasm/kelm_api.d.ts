@@ -4,6 +4,13 @@ export declare class VersionVector {
   encode(): Uint8Array;
   compare(other: VersionVector): number | undefined;
 }
+export type CursorSide = 'before' | 'after' | 'end';
+export declare class Cursor {
+  static decode(bytes: Uint8Array): Cursor;
+  encode(): Uint8Array;
+  containerId(): string;
+  side(): CursorSide;
+}
 export declare class KelmMap {
   readonly id: string;
   get(key: string): unknown;
@@ -13,6 +20,7 @@ export declare class KelmMap {
 }
 export declare class KelmList {
   readonly id: string;
+  getCursor(pos: number, side?: CursorSide): Cursor;
   get(index: number): unknown;
   insert(index: number, value: unknown): void;
   insertContainer(index: number, kind: 'map' | 'list'): KelmMap | KelmList;
@@ -20,6 +28,7 @@ export declare class KelmList {
 }
 export declare class KelmText {
   readonly id: string;
+  getCursor(pos: number, side?: CursorSide): Cursor;
   readonly length: number;
   insert(pos: number, text: string): void;
   delete(pos: number, length: number): void;
@@ -33,6 +42,7 @@ export declare class KelmCounter {
 }
 export declare class KelmMovableList {
   readonly id: string;
+  getCursor(pos: number, side?: CursorSide): Cursor;
   readonly length: number;
   insert(index: number, value: unknown): void;
   set(index: number, value: unknown): void;
@@ -133,6 +143,7 @@ export declare class KelmDoc {
   getCounter(name: string): KelmCounter;
   getMovableList(name: string): KelmMovableList;
   getTree(name: string): KelmTree;
+  getCursorPos(cursor: Cursor): { pos: number; deleted: boolean };
   // Maps as ["m", id, {key: node}] (keys in byte order), lists as ["l", id, [node]], plain lists and
   // maps as ["v", value]; roots by name.
   getDeepValueWithIds(): Record<string, unknown>;

@@ -17,6 +17,7 @@
 #include "kelm/core/diagnostics.hpp"
 #include "kelm/core/random_peer.hpp"
 #include "kelm/doc/blob_meta.hpp"
+#include "kelm/doc/stable_cursor.hpp"
 #include "kelm/doc/deep_value_with_ids.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/handler/tree_handler.hpp"
@@ -334,6 +335,27 @@ class WasmDoc {
     return read_as<TreeHandler>(id_text, [](const TreeHandler& h) { return val(to_json_text(h.get_deep_value())); });
   }
 
+  // Cursors (kelm/doc/stable_cursor.hpp): the bytes of one made at a position of a text, list or
+  // movable list (side 0 before, 1 after, 2 the end), and {pos, deleted} for a cursor's bytes.
+  val cursor_at(const std::string& id_text, double pos, double side) const {
+    auto id = parse_container_id(id_text);
+    if (!id) return failed("Invalid container id: " + id_text);
+    if (side != 0 && side != 1 && side != 2) return failed("Invalid cursor side");
+    auto cursor = get_cursor(doc_, *id, index_of(pos), static_cast<CursorSide>(side));
+    if (!cursor) return failed(cursor.error().to_string());
+    return ok(to_js_bytes(cursor->encode()));
+  }
+  val cursor_pos(const val& bytes) const {
+    auto cursor = StableCursor::decode(from_js_bytes(bytes));
+    if (!cursor) return failed(cursor.error().to_string());
+    auto at = get_cursor_pos(doc_, *cursor);
+    if (!at) return failed(at.error().to_string());
+    val out = val::object();
+    out.set("pos", static_cast<double>(at->pos));
+    out.set("deleted", at->deleted);
+    return ok(out);
+  }
+
   static bool is_valid_container_id(const std::string& id_text) { return parse_container_id(id_text).has_value(); }
 
   val container_set(const std::string& id_text, const val& key, const std::string& value_json) {
@@ -581,6 +603,13 @@ val encode_frontiers(const std::string& json) {
   return ok(to_js_bytes(Frontiers::from_ids(ids).encode()));
 }
 
+// The container a cursor's bytes name, as its id text; refused for malformed bytes.
+val cursor_container_id(const val& bytes) {
+  auto cursor = StableCursor::decode(from_js_bytes(bytes));
+  if (!cursor) return failed(cursor.error().to_string());
+  return ok(val(to_string(cursor->container)));
+}
+
 val decode_frontiers(const val& bytes) {
   auto frontiers = Frontiers::decode(from_js_bytes(bytes));
   if (!frontiers) return failed(frontiers.error().to_string());
@@ -668,6 +697,8 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
       .function("treeParent", &WasmDoc::tree_parent)
       .function("treeMetaId", &WasmDoc::tree_meta_id)
       .function("treeJson", &WasmDoc::tree_json)
+      .function("cursorAt", &WasmDoc::cursor_at)
+      .function("cursorPos", &WasmDoc::cursor_pos)
       .class_function("isValidContainerId", &WasmDoc::is_valid_container_id);
   // The engine is built and versioned with the program.
   emscripten::function("KELM_VERSION", +[]() { return std::string(KELM_VERSION_TEXT); });
@@ -675,6 +706,7 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
   emscripten::function("decodeFrontiers", &kelm::decode_frontiers);
   emscripten::function("decodeImportBlobMeta", &kelm::decode_import_blob_meta);
   emscripten::function("setDebug", &kelm::set_debug);
+  emscripten::function("cursorContainerId", &kelm::cursor_container_id);
   emscripten::class_<kelm::WasmChangeModifier>("ChangeModifier")
       .function("setMessage", &kelm::WasmChangeModifier::set_message)
       .function("setTimestamp", &kelm::WasmChangeModifier::set_timestamp);
