@@ -50,11 +50,19 @@ CursorPos pos_of(const KelmDoc& doc, const StableCursor& c) {
   return p.ok() ? *p : CursorPos{~0ull, false};
 }
 
-TEST(CursorTest, FollowsItsElementThroughEditsBeforeItNotAfter) {
+// Runs check on a fresh document of each kind's container holding six elements.
+template <class Check>
+void with_six_of_each_kind(Check check) {
   for (const Seq& seq : kKinds) {
     SCOPED_TRACE(seq.name);
     KelmDoc doc(1);
     seq.insert(doc, 0, 6);
+    check(doc, seq);
+  }
+}
+
+TEST(CursorTest, FollowsItsElementThroughEditsBeforeItNotAfter) {
+  with_six_of_each_kind([](const KelmDoc& doc, const Seq& seq) {
     const StableCursor before = cursor_at(doc, seq, 3, CursorSide::Before);
     const StableCursor after = cursor_at(doc, seq, 3, CursorSide::After);
     const StableCursor end = cursor_at(doc, seq, 2, CursorSide::End);
@@ -72,15 +80,12 @@ TEST(CursorTest, FollowsItsElementThroughEditsBeforeItNotAfter) {
     EXPECT_EQ(pos_of(doc, after).pos, 4u);
     EXPECT_EQ(pos_of(doc, end).pos, 11u);
     EXPECT_FALSE(pos_of(doc, before).deleted);
-  }
+  });
 }
 
 // Where a deleted element stood: the survivors before its place, with later edits counted.
 TEST(CursorTest, DeletedElementResolvesToWhereItStood) {
-  for (const Seq& seq : kKinds) {
-    SCOPED_TRACE(seq.name);
-    KelmDoc doc(1);
-    seq.insert(doc, 0, 6);
+  with_six_of_each_kind([](const KelmDoc& doc, const Seq& seq) {
     const StableCursor third = cursor_at(doc, seq, 3, CursorSide::Before);
     const StableCursor first_after = cursor_at(doc, seq, 1, CursorSide::After);  // names element 0
     seq.remove(doc, 2, 3);  // elements 2, 3, 4 go
@@ -97,7 +102,7 @@ TEST(CursorTest, DeletedElementResolvesToWhereItStood) {
     p = pos_of(doc, first_after);
     EXPECT_EQ(p.pos, 0u);
     EXPECT_TRUE(p.deleted);
-  }
+  });
 }
 
 // Two replicas edit concurrently; a cursor made on one resolves alike on both once they merged,

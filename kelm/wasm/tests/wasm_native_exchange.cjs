@@ -280,6 +280,14 @@ try {
   assert.deepStrictEqual([onD, afterC, onThird, made].map(both), [
     { pos: 3, deleted: true }, { pos: 3, deleted: true }, { pos: 2, deleted: true }, { pos: 3, deleted: true }]);
   assert.strictEqual(edited.getText('notes').toString(), 'XYaef');
+  // A movable list's cursor follows its element through a move; made here, resolved natively.
+  const ordered = edited.getMovableList('order');
+  ['LX 1', 'SQ 2', 'LX 3'].forEach((cue, i) => ordered.insert(i, cue));
+  const onSq = ordered.getCursor(1);
+  ordered.move(1, 2);
+  fs.writeFileSync(file('cursor-edits.kelm'), edited.export({ mode: 'update', from: start }));
+  assert.deepStrictEqual(nativePos(onSq), { pos: 2, deleted: false });
+  assert.deepStrictEqual(edited.getCursorPos(Cursor.decode(onSq.encode())), { pos: 2, deleted: false });
   assert.throws(() => Cursor.decode(new Uint8Array([1, 7])), /Decode cursor failed/);
   assert.throws(() => edited.getMap('m').getCursor(0), /text, list or movable list/);
   assert.throws(() => edited.getText('notes').getCursor(9), /Out of bound|OutOfBound|out of bound/i);
