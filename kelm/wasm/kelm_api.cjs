@@ -1,6 +1,7 @@
 // The engine's document interface as the window replicas use it, on the module's raw bindings:
 // documents, maps, lists, texts, counters, movable lists and trees, version vectors, frontiers
-// bytes, the undo manager, the check of a container identifier, and the peers' ephemeral state
+// bytes, the undo manager, the check of a container identifier, cursors, the decoded-state memory
+// budget over every live document, and the peers' ephemeral state
 // (EphemeralStoreWasm, AwarenessWasm), which lives beside the documents, not in them.
 // Under Node, loading this file loads the module synchronously (kelm_wasm_bg.js beside it: one
 // file, compiled at once); a page builds the interface with createKelmApi on the module it
@@ -239,6 +240,18 @@ function setDebug(on = true) {
 
 // What a blob holds, read without importing it; throws the import's own error on a blob the
 // import refuses.
+// The decoded container states of every live document under one budget of bytes (0: none;
+// kelm/wasm/memory_budget.hpp): states given back are decoded again on their next use.
+const getGlobalMemoryBudget = () => raw.getGlobalMemoryBudget();
+const setGlobalMemoryBudget = (bytes) => unwrap(raw.setGlobalMemoryBudget(bytes));
+// {budget, documents, stateBytes, documentBytes}.
+const globalMemoryStats = () => raw.globalMemoryStats();
+// The bytes freed by giving back every document's decoded states.
+const reclaimGlobalMemory = () => raw.reclaimGlobalMemory();
+// Gives back states, the largest documents first, until the total is within the budget:
+// whether it got there.
+const tryReclaimGlobalToBudget = () => raw.tryReclaimGlobalToBudget();
+
 function decodeImportBlobMeta(bytes) {
   const meta = unwrap(raw.decodeImportBlobMeta(bytes));
   return {
@@ -559,6 +572,7 @@ class UndoManager {
 return {
   KelmDoc, KelmList, KelmMap, KelmText, KelmCounter, KelmMovableList, KelmTree, KelmTreeNode, UndoManager, VersionVector, Cursor,
   EphemeralStoreWasm, AwarenessWasm, isValidContainerId, encodeFrontiers, decodeFrontiers, decodeImportBlobMeta, setDebug, KELM_VERSION: () => raw.KELM_VERSION(),
+  getGlobalMemoryBudget, setGlobalMemoryBudget, globalMemoryStats, reclaimGlobalMemory, tryReclaimGlobalToBudget,
 };
 }
 

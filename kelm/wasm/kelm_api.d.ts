@@ -123,6 +123,11 @@ export interface ImportBlobMeta {
 export declare function decodeImportBlobMeta(bytes: Uint8Array): ImportBlobMeta;
 // The engine's diagnostics on the console while on (errors, warnings, information); off drops them.
 export declare function setDebug(on?: boolean): void;
+export declare function getGlobalMemoryBudget(): number;
+export declare function setGlobalMemoryBudget(bytes: number): void;
+export declare function globalMemoryStats(): { budget: number; documents: number; stateBytes: number; documentBytes: number[] };
+export declare function reclaimGlobalMemory(): number;
+export declare function tryReclaimGlobalToBudget(): boolean;
 export declare class ChangeModifier {
   setMessage(message: string): void;
   setTimestamp(seconds: number): void;

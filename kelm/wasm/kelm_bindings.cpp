@@ -25,6 +25,7 @@
 #include "kelm/version/frontiers.hpp"
 #include "kelm/json/value_json.hpp"
 #include "kelm/wasm/js_bytes.hpp"
+#include "kelm/wasm/memory_budget.hpp"
 
 namespace kelm {
 namespace {
@@ -523,6 +524,8 @@ class WasmDoc {
   }
 
   KelmDoc doc_;
+  // Listed under the module's memory budget while the replica lives.
+  RegisteredDoc registered_{DocMemoryRegistry::global(), doc_};
   std::set<std::string> hidden_;
   int next_key_ = 1;
   std::map<int, val> callbacks_;
@@ -639,6 +642,28 @@ val decode_import_blob_meta(const val& bytes) {
 
 // The engine's diagnostics on the page's console while on ("target: message key=value ..."):
 // errors through console.error, warnings console.warn, the rest console.info; off drops them.
+// The module's decoded-state budget (memory_budget.hpp): bytes, 0 for none.
+double get_global_memory_budget() { return static_cast<double>(DocMemoryRegistry::global().budget()); }
+val set_global_memory_budget(double bytes) {
+  if (!(bytes >= 0) || bytes > 9007199254740991.0) return failed("Invalid memory budget");
+  DocMemoryRegistry::global().set_budget(static_cast<std::uint64_t>(bytes));
+  return ok(val::undefined());
+}
+// {budget, documents, stateBytes, documentBytes: [per document, in creation order]}.
+val global_memory_stats() {
+  const DocMemoryStats stats = DocMemoryRegistry::global().stats();
+  val out = val::object();
+  val bytes = val::array();
+  for (std::uint64_t b : stats.document_bytes) bytes.call<void>("push", static_cast<double>(b));
+  out.set("budget", static_cast<double>(stats.budget));
+  out.set("documents", static_cast<double>(stats.document_bytes.size()));
+  out.set("stateBytes", static_cast<double>(stats.state_bytes));
+  out.set("documentBytes", bytes);
+  return out;
+}
+double reclaim_global_memory() { return static_cast<double>(DocMemoryRegistry::global().reclaim()); }
+bool try_reclaim_global_to_budget() { return DocMemoryRegistry::global().try_reclaim_to_budget(); }
+
 void set_debug(bool on) {
   if (!on) {
     set_diagnostic_sink({});
@@ -707,6 +732,11 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
   emscripten::function("decodeImportBlobMeta", &kelm::decode_import_blob_meta);
   emscripten::function("setDebug", &kelm::set_debug);
   emscripten::function("cursorContainerId", &kelm::cursor_container_id);
+  emscripten::function("getGlobalMemoryBudget", &kelm::get_global_memory_budget);
+  emscripten::function("setGlobalMemoryBudget", &kelm::set_global_memory_budget);
+  emscripten::function("globalMemoryStats", &kelm::global_memory_stats);
+  emscripten::function("reclaimGlobalMemory", &kelm::reclaim_global_memory);
+  emscripten::function("tryReclaimGlobalToBudget", &kelm::try_reclaim_global_to_budget);
   emscripten::class_<kelm::WasmChangeModifier>("ChangeModifier")
       .function("setMessage", &kelm::WasmChangeModifier::set_message)
       .function("setTimestamp", &kelm::WasmChangeModifier::set_timestamp);
