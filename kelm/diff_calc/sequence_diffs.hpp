@@ -91,6 +91,8 @@ class TextReplay {
   // first op (check_ends).
   base::Result<void, KelmError> apply_one(const Op& op, IdFull id, bool check_ends);
   void checkout(const VersionVector& version) { tracker_.checkout(version, false); }
+  // The replayed units, deleted ones included, as the last checkout left them.
+  const Tracker& tracker() const { return tracker_; }
   const VersionVector& current_version() const { return tracker_.current_version(); }
   // A mark's end whose start was not replayed looks the start up in this op log's change store.
   void look_up_styles_in(const OpLog* history) { history_ = history; }
@@ -120,6 +122,8 @@ class ListReplay {
   base::Result<void, KelmError> apply(const std::vector<WalkedOp>& ops, bool check_ends);
   base::Result<void, KelmError> apply_one(const Op& op, IdFull id, bool check_ends);
   void checkout(const VersionVector& version) { tracker_.checkout(version, false); }
+  // The replayed units, deleted ones included, as the last checkout left them.
+  const Tracker& tracker() const { return tracker_; }
   const VersionVector& current_version() const { return tracker_.current_version(); }
   bool whole() const { return true; }
   // A delete took units from before the replay's start.
@@ -152,6 +156,8 @@ class MovableListReplay {
  public:
   void seed(const ContainerState* root);
   void checkout(const VersionVector& version) { tracker_.checkout(version, false); }
+  // The replayed units, deleted ones included, as the last checkout left them.
+  const Tracker& tracker() const { return tracker_; }
   // A move reads, under the history cache's lock, where its element stood before it.
   base::Result<void, KelmError> apply_one(const OpLog& oplog, const Op& op, IdFull id);
   // Every element the ops touched or the diff shows, resolved at to_vv; on_new_value hears the

@@ -1,6 +1,7 @@
 // The engine's document interface as the window replicas use it, on the module's raw bindings:
 // documents, maps, lists, texts, counters, movable lists and trees, version vectors, frontiers
-// bytes, the undo manager, the check of a container identifier, and the peers' ephemeral state
+// bytes, the undo manager, the check of a container identifier, cursors, the decoded-state memory
+// budget over every live document, and the peers' ephemeral state
 // (EphemeralStoreWasm, AwarenessWasm), which lives beside the documents, not in them.
 // Under Node, loading this file loads the module synchronously (kelm_wasm_bg.js beside it: one
 // file, compiled at once); a page builds the interface with createKelmApi on the module it
@@ -38,6 +39,37 @@ class KelmHandle {
   constructor(doc, id) {
     this.doc = doc;
     this.id = id;
+  }
+  // A cursor at pos of a text, list or movable list (other kinds throw): side "before" follows
+  // the element at pos, "after" the one before pos, "end" the container's end.
+  getCursor(pos, side = 'before') {
+    if (!(side in CURSOR_SIDES)) throw new Error('Invalid cursor side: ' + side);
+    return new Cursor(unwrap(this.doc.raw.cursorAt(this.id, pos, CURSOR_SIDES[side])));
+  }
+}
+
+const CURSOR_SIDES = { before: 0, after: 1, end: 2 };
+
+// A stable place in a text, list or movable list (kelm/doc/cursor.hpp): its bytes travel between
+// replicas; doc.getCursorPos(cursor) says where it stands now.
+class Cursor {
+  constructor(bytes) {
+    this.bytes = bytes;
+  }
+  // Throws on malformed bytes.
+  static decode(bytes) {
+    const cursor = new Cursor(new Uint8Array(bytes));
+    cursor.containerId();
+    return cursor;
+  }
+  encode() {
+    return new Uint8Array(this.bytes);
+  }
+  containerId() {
+    return unwrap(raw.cursorContainerId(this.bytes));
+  }
+  side() {
+    return Object.keys(CURSOR_SIDES)[this.bytes[1]];
   }
 }
 
@@ -208,6 +240,18 @@ function setDebug(on = true) {
 
 // What a blob holds, read without importing it; throws the import's own error on a blob the
 // import refuses.
+// The decoded container states of every live document under one budget of bytes (0: none;
+// kelm/wasm/memory_budget.hpp): states given back are decoded again on their next use.
+const getGlobalMemoryBudget = () => raw.getGlobalMemoryBudget();
+const setGlobalMemoryBudget = (bytes) => unwrap(raw.setGlobalMemoryBudget(bytes));
+// {budget, documents, stateBytes, documentBytes}.
+const globalMemoryStats = () => raw.globalMemoryStats();
+// The bytes freed by giving back every document's decoded states.
+const reclaimGlobalMemory = () => raw.reclaimGlobalMemory();
+// Gives back states, the largest documents first, until the total is within the budget:
+// whether it got there.
+const tryReclaimGlobalToBudget = () => raw.tryReclaimGlobalToBudget();
+
 function decodeImportBlobMeta(bytes) {
   const meta = unwrap(raw.decodeImportBlobMeta(bytes));
   return {
@@ -461,6 +505,11 @@ class KelmDoc {
     const key = this.raw.subscribeEvents(callback);
     return () => this.raw.unsubscribe(key);
   }
+  // {pos, deleted}: where the cursor stands now; for an element deleted since, where it stood.
+  // Commits pending edits first.
+  getCursorPos(cursor) {
+    return unwrap(this.raw.cursorPos(cursor.bytes));
+  }
   // Edits of container handles go into one pending transaction until commit.
   editContainer(id) {
     return childHandle(this, id);
@@ -521,8 +570,9 @@ class UndoManager {
 }
 
 return {
-  KelmDoc, KelmList, KelmMap, KelmText, KelmCounter, KelmMovableList, KelmTree, KelmTreeNode, UndoManager, VersionVector,
+  KelmDoc, KelmList, KelmMap, KelmText, KelmCounter, KelmMovableList, KelmTree, KelmTreeNode, UndoManager, VersionVector, Cursor,
   EphemeralStoreWasm, AwarenessWasm, isValidContainerId, encodeFrontiers, decodeFrontiers, decodeImportBlobMeta, setDebug, KELM_VERSION: () => raw.KELM_VERSION(),
+  getGlobalMemoryBudget, setGlobalMemoryBudget, globalMemoryStats, reclaimGlobalMemory, tryReclaimGlobalToBudget,
 };
 }
 

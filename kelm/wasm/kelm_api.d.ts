@@ -4,6 +4,13 @@ export declare class VersionVector {
   encode(): Uint8Array;
   compare(other: VersionVector): number | undefined;
 }
+export type CursorSide = 'before' | 'after' | 'end';
+export declare class Cursor {
+  static decode(bytes: Uint8Array): Cursor;
+  encode(): Uint8Array;
+  containerId(): string;
+  side(): CursorSide;
+}
 export declare class KelmMap {
   readonly id: string;
   get(key: string): unknown;
@@ -13,6 +20,7 @@ export declare class KelmMap {
 }
 export declare class KelmList {
   readonly id: string;
+  getCursor(pos: number, side?: CursorSide): Cursor;
   get(index: number): unknown;
   insert(index: number, value: unknown): void;
   insertContainer(index: number, kind: 'map' | 'list'): KelmMap | KelmList;
@@ -20,6 +28,7 @@ export declare class KelmList {
 }
 export declare class KelmText {
   readonly id: string;
+  getCursor(pos: number, side?: CursorSide): Cursor;
   readonly length: number;
   insert(pos: number, text: string): void;
   delete(pos: number, length: number): void;
@@ -33,6 +42,7 @@ export declare class KelmCounter {
 }
 export declare class KelmMovableList {
   readonly id: string;
+  getCursor(pos: number, side?: CursorSide): Cursor;
   readonly length: number;
   insert(index: number, value: unknown): void;
   set(index: number, value: unknown): void;
@@ -113,6 +123,11 @@ export interface ImportBlobMeta {
 export declare function decodeImportBlobMeta(bytes: Uint8Array): ImportBlobMeta;
 // The engine's diagnostics on the console while on (errors, warnings, information); off drops them.
 export declare function setDebug(on?: boolean): void;
+export declare function getGlobalMemoryBudget(): number;
+export declare function setGlobalMemoryBudget(bytes: number): void;
+export declare function globalMemoryStats(): { budget: number; documents: number; stateBytes: number; documentBytes: number[] };
+export declare function reclaimGlobalMemory(): number;
+export declare function tryReclaimGlobalToBudget(): boolean;
 export declare class ChangeModifier {
   setMessage(message: string): void;
   setTimestamp(seconds: number): void;
@@ -133,6 +148,7 @@ export declare class KelmDoc {
   getCounter(name: string): KelmCounter;
   getMovableList(name: string): KelmMovableList;
   getTree(name: string): KelmTree;
+  getCursorPos(cursor: Cursor): { pos: number; deleted: boolean };
   // Maps as ["m", id, {key: node}] (keys in byte order), lists as ["l", id, [node]], plain lists and
   // maps as ["v", value]; roots by name.
   getDeepValueWithIds(): Record<string, unknown>;

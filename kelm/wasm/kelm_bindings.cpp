@@ -17,6 +17,7 @@
 #include "kelm/core/diagnostics.hpp"
 #include "kelm/core/random_peer.hpp"
 #include "kelm/doc/blob_meta.hpp"
+#include "kelm/doc/stable_cursor.hpp"
 #include "kelm/doc/deep_value_with_ids.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/handler/tree_handler.hpp"
@@ -24,6 +25,7 @@
 #include "kelm/version/frontiers.hpp"
 #include "kelm/json/value_json.hpp"
 #include "kelm/wasm/js_bytes.hpp"
+#include "kelm/wasm/memory_budget.hpp"
 
 namespace kelm {
 namespace {
@@ -334,6 +336,27 @@ class WasmDoc {
     return read_as<TreeHandler>(id_text, [](const TreeHandler& h) { return val(to_json_text(h.get_deep_value())); });
   }
 
+  // Cursors (kelm/doc/stable_cursor.hpp): the bytes of one made at a position of a text, list or
+  // movable list (side 0 before, 1 after, 2 the end), and {pos, deleted} for a cursor's bytes.
+  val cursor_at(const std::string& id_text, double pos, double side) const {
+    auto id = parse_container_id(id_text);
+    if (!id) return failed("Invalid container id: " + id_text);
+    if (side != 0 && side != 1 && side != 2) return failed("Invalid cursor side");
+    auto cursor = get_cursor(doc_, *id, index_of(pos), static_cast<CursorSide>(side));
+    if (!cursor) return failed(cursor.error().to_string());
+    return ok(to_js_bytes(cursor->encode()));
+  }
+  val cursor_pos(const val& bytes) const {
+    auto cursor = StableCursor::decode(from_js_bytes(bytes));
+    if (!cursor) return failed(cursor.error().to_string());
+    auto at = get_cursor_pos(doc_, *cursor);
+    if (!at) return failed(at.error().to_string());
+    val out = val::object();
+    out.set("pos", static_cast<double>(at->pos));
+    out.set("deleted", at->deleted);
+    return ok(out);
+  }
+
   static bool is_valid_container_id(const std::string& id_text) { return parse_container_id(id_text).has_value(); }
 
   val container_set(const std::string& id_text, const val& key, const std::string& value_json) {
@@ -501,6 +524,8 @@ class WasmDoc {
   }
 
   KelmDoc doc_;
+  // Listed under the module's memory budget while the replica lives.
+  RegisteredDoc registered_{DocMemoryRegistry::global(), doc_};
   std::set<std::string> hidden_;
   int next_key_ = 1;
   std::map<int, val> callbacks_;
@@ -581,6 +606,13 @@ val encode_frontiers(const std::string& json) {
   return ok(to_js_bytes(Frontiers::from_ids(ids).encode()));
 }
 
+// The container a cursor's bytes name, as its id text; refused for malformed bytes.
+val cursor_container_id(const val& bytes) {
+  auto cursor = StableCursor::decode(from_js_bytes(bytes));
+  if (!cursor) return failed(cursor.error().to_string());
+  return ok(val(to_string(cursor->container)));
+}
+
 val decode_frontiers(const val& bytes) {
   auto frontiers = Frontiers::decode(from_js_bytes(bytes));
   if (!frontiers) return failed(frontiers.error().to_string());
@@ -610,6 +642,28 @@ val decode_import_blob_meta(const val& bytes) {
 
 // The engine's diagnostics on the page's console while on ("target: message key=value ..."):
 // errors through console.error, warnings console.warn, the rest console.info; off drops them.
+// The module's decoded-state budget (memory_budget.hpp): bytes, 0 for none.
+double get_global_memory_budget() { return static_cast<double>(DocMemoryRegistry::global().budget()); }
+val set_global_memory_budget(double bytes) {
+  if (!(bytes >= 0) || bytes > 9007199254740991.0) return failed("Invalid memory budget");
+  DocMemoryRegistry::global().set_budget(static_cast<std::uint64_t>(bytes));
+  return ok(val::undefined());
+}
+// {budget, documents, stateBytes, documentBytes: [per document, in creation order]}.
+val global_memory_stats() {
+  const DocMemoryStats stats = DocMemoryRegistry::global().stats();
+  val out = val::object();
+  val bytes = val::array();
+  for (std::uint64_t b : stats.document_bytes) bytes.call<void>("push", static_cast<double>(b));
+  out.set("budget", static_cast<double>(stats.budget));
+  out.set("documents", static_cast<double>(stats.document_bytes.size()));
+  out.set("stateBytes", static_cast<double>(stats.state_bytes));
+  out.set("documentBytes", bytes);
+  return out;
+}
+double reclaim_global_memory() { return static_cast<double>(DocMemoryRegistry::global().reclaim()); }
+bool try_reclaim_global_to_budget() { return DocMemoryRegistry::global().try_reclaim_to_budget(); }
+
 void set_debug(bool on) {
   if (!on) {
     set_diagnostic_sink({});
@@ -668,6 +722,8 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
       .function("treeParent", &WasmDoc::tree_parent)
       .function("treeMetaId", &WasmDoc::tree_meta_id)
       .function("treeJson", &WasmDoc::tree_json)
+      .function("cursorAt", &WasmDoc::cursor_at)
+      .function("cursorPos", &WasmDoc::cursor_pos)
       .class_function("isValidContainerId", &WasmDoc::is_valid_container_id);
   // The engine is built and versioned with the program.
   emscripten::function("KELM_VERSION", +[]() { return std::string(KELM_VERSION_TEXT); });
@@ -675,6 +731,12 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
   emscripten::function("decodeFrontiers", &kelm::decode_frontiers);
   emscripten::function("decodeImportBlobMeta", &kelm::decode_import_blob_meta);
   emscripten::function("setDebug", &kelm::set_debug);
+  emscripten::function("cursorContainerId", &kelm::cursor_container_id);
+  emscripten::function("getGlobalMemoryBudget", &kelm::get_global_memory_budget);
+  emscripten::function("setGlobalMemoryBudget", &kelm::set_global_memory_budget);
+  emscripten::function("globalMemoryStats", &kelm::global_memory_stats);
+  emscripten::function("reclaimGlobalMemory", &kelm::reclaim_global_memory);
+  emscripten::function("tryReclaimGlobalToBudget", &kelm::try_reclaim_global_to_budget);
   emscripten::class_<kelm::WasmChangeModifier>("ChangeModifier")
       .function("setMessage", &kelm::WasmChangeModifier::set_message)
       .function("setTimestamp", &kelm::WasmChangeModifier::set_timestamp);

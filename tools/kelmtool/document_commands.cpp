@@ -1,11 +1,15 @@
 // kelmtool's document commands: snapshot IN.json OUT, import BLOB..., tree BLOB..., export --mode
-// MODE IN OUT and diff-updates A B.
+// MODE IN OUT, diff-updates A B, cursor BLOB CONTAINER POS SIDE and cursor-pos HEX BLOB...
 #include <boost/json/parse.hpp>
 #include <algorithm>
+#include <charconv>
+#include <map>
+#include <optional>
 #include <iostream>
 
 #include "app/files/atomic_file/atomic_file.hpp"
 #include "kelm/core/mergeable_child.hpp"
+#include "kelm/doc/stable_cursor.hpp"
 #include "kelm/doc/deep_value_with_ids.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/json/value_json.hpp"
@@ -177,6 +181,59 @@ int diff_updates(const std::vector<std::string>& args) {
   return write_blob("diff-updates", args[2], *blob);
 }
 
+// A cursor's bytes as lowercase hex, and back (none for anything but pairs of hex digits).
+std::string to_hex(const kelm::Bytes& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (std::uint8_t b : bytes) out += {kDigits[b >> 4], kDigits[b & 15]};
+  return out;
+}
+
+std::optional<kelm::Bytes> from_hex(const std::string& text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  kelm::Bytes out;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data() + i, text.data() + i + 2, value, 16);
+    if (ec != std::errc() || end != text.data() + i + 2) return std::nullopt;
+    out.push_back(static_cast<std::uint8_t>(value));
+  }
+  return out;
+}
+
+int make_cursor(const std::vector<std::string>& args) {
+  if (args.size() != 4) return tools::usage_error("cursor");
+  static const std::map<std::string, kelm::CursorSide> kSides{
+      {"before", kelm::CursorSide::Before}, {"after", kelm::CursorSide::After}, {"end", kelm::CursorSide::End}};
+  std::optional<kelm::ContainerID> container = kelm::parse_container_id(args[1]);
+  std::uint64_t pos = 0;
+  auto [end, ec] = std::from_chars(args[2].data(), args[2].data() + args[2].size(), pos);
+  if (!container || ec != std::errc() || end != args[2].data() + args[2].size() || !kSides.count(args[3]))
+    return tools::usage_error("cursor");
+  int exit_code = 0;
+  auto doc = load_blobs("cursor", {args[0]}, exit_code);
+  if (!doc) return exit_code;
+  auto cursor = kelm::get_cursor(*doc, *container, pos, kSides.at(args[3]));
+  if (!cursor) return tools::command_error("cursor", cursor.error().to_string());
+  std::cout << to_hex(cursor->encode()) << "\n";
+  return 0;
+}
+
+int cursor_pos(const std::vector<std::string>& args) {
+  if (args.size() < 2) return tools::usage_error("cursor-pos");
+  std::optional<kelm::Bytes> bytes = from_hex(args[0]);
+  if (!bytes) return tools::command_error("cursor-pos", "the cursor must be hex digits");
+  auto cursor = kelm::StableCursor::decode(*bytes);
+  if (!cursor) return tools::command_error("cursor-pos", cursor.error().to_string());
+  int exit_code = 0;
+  auto doc = load_blobs("cursor-pos", {args.begin() + 1, args.end()}, exit_code);
+  if (!doc) return exit_code;
+  auto at = kelm::get_cursor_pos(*doc, *cursor);
+  if (!at) return tools::command_error("cursor-pos", at.error().to_string());
+  std::cout << "{\"pos\":" << at->pos << ",\"deleted\":" << (at->deleted ? "true" : "false") << "}\n";
+  return 0;
+}
+
 tools::Subcommand snapshot_cmd{{"snapshot", "IN.json OUT", "write a snapshot of a document built from a JSON object",
                                 "Objects become maps, arrays lists; at the top level strings become texts and "
                                 "numbers counters.",
@@ -194,5 +251,10 @@ tools::Subcommand export_cmd{{"export", "--mode MODE IN OUT", "import IN and exp
                               export_blob}};
 tools::Subcommand diff_cmd{{"diff-updates", "A B [OUT]", "list the changes of B that A lacks, per peer",
                             "With OUT, also write them there as one update blob.", diff_updates}};
+tools::Subcommand cursor_cmd{{"cursor", "BLOB CONTAINER POS SIDE", "print, as hex, a cursor at a text or list position",
+                              "CONTAINER is a container id (cid:root-notes:Text); SIDE is before, after or end.",
+                              make_cursor}};
+tools::Subcommand cursor_pos_cmd{{"cursor-pos", "HEX BLOB...", "import the blobs in order and print where a cursor stands",
+                                  "As JSON {\"pos\": N, \"deleted\": whether its element is gone}.", cursor_pos}};
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The WebAssembly engine against the native one (kelmtool): snapshots and updates made by either
 // import into the other with equal values; version vectors and the replica operations; text,
 // counter, movable-list and tree containers edited here and read back by the native engine;
-// frontiers to and from the engine's bytes; what a blob of either holds, read without importing it.
+// frontiers to and from the engine's bytes; what a blob of either holds, read without importing it;
+// cursors made by either, resolved alike by both after concurrent edits and deletions.
 // Usage: node --no-experimental-fetch wasm_native_exchange.cjs KELM_API_CJS KELMTOOL
 'use strict';
 const assert = require('assert');
@@ -11,7 +12,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 
 const [apiPath, kelmtool] = process.argv.slice(2);
-const { KelmDoc, VersionVector, isValidContainerId, encodeFrontiers, decodeFrontiers, decodeImportBlobMeta, setDebug, KELM_VERSION } = require(path.resolve(apiPath));
+const { KelmDoc, VersionVector, Cursor, isValidContainerId, encodeFrontiers, decodeFrontiers, decodeImportBlobMeta, setDebug, KELM_VERSION } = require(path.resolve(apiPath));
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'kelm-wasm-'));
 const file = (name) => path.join(tmp, name);
 const native = (...args) => execFileSync(kelmtool, args, { encoding: 'utf8' });
@@ -244,6 +245,53 @@ try {
     console.error = consoleError;
   }
   assert.deepStrictEqual(said, ['kelm_internal::handler: pos=3 len=5 len=4']);
+
+  // Cursors: native-made ones resolve here as natively after edits made here, also once their
+  // element is gone; one made here resolves natively.
+  fs.writeFileSync(file('cursor.json'), JSON.stringify({ notes: 'abcdef', cues: [1, 2, 3, 4] }));
+  native('snapshot', file('cursor.json'), file('cursor.kelm'));
+  const hex = (bytes) => Buffer.from(bytes).toString('hex');
+  const nativeCursor = (...args) => Cursor.decode(Buffer.from(native('cursor', file('cursor.kelm'), ...args).trim(), 'hex'));
+  const onD = nativeCursor('cid:root-notes:Text', '3', 'before');
+  const afterC = nativeCursor('cid:root-notes:Text', '3', 'after');
+  const onThird = nativeCursor('cid:root-cues:List', '2', 'before');
+  const atEnd = nativeCursor('cid:root-cues:List', '1', 'end');
+  assert.deepStrictEqual([onD.containerId(), onD.side(), afterC.side(), onThird.containerId(), atEnd.side()],
+    ['cid:root-notes:Text', 'before', 'after', 'cid:root-cues:List', 'end']);
+  const edited = new KelmDoc();
+  edited.import(new Uint8Array(fs.readFileSync(file('cursor.kelm'))));
+  const start = edited.version();
+  const rawOf = (cursor) => hex(cursor.encode());
+  const nativePos = (cursor) => JSON.parse(native('cursor-pos', rawOf(cursor), file('cursor.kelm'), file('cursor-edits.kelm')));
+  const both = (cursor) => {
+    fs.writeFileSync(file('cursor-edits.kelm'), edited.export({ mode: 'update', from: start }));
+    const here = edited.getCursorPos(cursor);
+    assert.deepStrictEqual(nativePos(cursor), here);
+    return here;
+  };
+  edited.getText('notes').insert(0, 'XY');
+  edited.getList('cues').insert(0, 0);
+  edited.commit();
+  assert.deepStrictEqual([onD, afterC, onThird, atEnd].map(both), [
+    { pos: 5, deleted: false }, { pos: 5, deleted: false }, { pos: 3, deleted: false }, { pos: 5, deleted: false }]);
+  const made = edited.getText('notes').getCursor(6, 'after');  // after the "d"
+  edited.getText('notes').delete(3, 3);  // "bcd" of "XYabcdef"
+  edited.getList('cues').delete(2, 2);  // the elements 2 and 3
+  assert.deepStrictEqual([onD, afterC, onThird, made].map(both), [
+    { pos: 3, deleted: true }, { pos: 3, deleted: true }, { pos: 2, deleted: true }, { pos: 3, deleted: true }]);
+  assert.strictEqual(edited.getText('notes').toString(), 'XYaef');
+  // A movable list's cursor follows its element through a move; made here, resolved natively.
+  const ordered = edited.getMovableList('order');
+  ['LX 1', 'SQ 2', 'LX 3'].forEach((cue, i) => ordered.insert(i, cue));
+  const onSq = ordered.getCursor(1);
+  ordered.move(1, 2);
+  fs.writeFileSync(file('cursor-edits.kelm'), edited.export({ mode: 'update', from: start }));
+  assert.deepStrictEqual(nativePos(onSq), { pos: 2, deleted: false });
+  assert.deepStrictEqual(edited.getCursorPos(Cursor.decode(onSq.encode())), { pos: 2, deleted: false });
+  assert.throws(() => Cursor.decode(new Uint8Array([1, 7])), /Decode cursor failed/);
+  assert.throws(() => edited.getMap('m').getCursor(0), /text, list or movable list/);
+  assert.throws(() => edited.getText('notes').getCursor(9), /Out of bound|OutOfBound|out of bound/i);
+  assert.throws(() => edited.getText('notes').getCursor(0, 'middle'), /Invalid cursor side/);
 
   assert.deepStrictEqual(['cid:root-notes:Text', 'cid:3@7:MovableList', 'cid:root-x:Nope', 'notes'].map(isValidContainerId), [true, true, false, false]);
   console.log('kelm wasm and native exchange: ok');
