@@ -2,6 +2,10 @@
 // A repair of ours: a document opened while the others were being asked to agree to an exit is
 // asked too before anything closes; finishing at once would close it unasked, unsaved work and
 // all.
+// A window's document lookup that misses says "Failed to get the document instance actor: " once,
+// as the OSC, collaboration and document commands that report it give their texts; the
+// application-state error table would write the prefix twice (once per error layer), which reads
+// as a fault and tells the person nothing more, so the lookup's own prefixed text is passed on.
 #include "app/state/global_state_actor.hpp"
 
 #include "app/menus/menu_refresh.hpp"
@@ -308,7 +312,6 @@ asio::awaitable<base::Result<DocumentRef, std::string>> get_window_document_inst
       number = static_cast<DocumentNumber>(std::get<DocumentWindowLabelStruct>(parsed->label).document_number);
     }
   }
-  // The lookup's own failure already carries the prefix.
   co_return co_await get_document_instance_actor(app, number);
 }
 

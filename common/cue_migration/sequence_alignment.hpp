@@ -9,7 +9,10 @@
 // exactly what the read-back needs (an unmatched cell equals the larger of its two neighbours,
 // so "below < right" holds precisely when the cell exceeds the one below), so the pairs are the
 // ones the full table gives, in m x n bits instead of (m + 1) x (n + 1) words. Sizes beyond
-// kMaxAlignmentCells are refused.
+// kMaxAlignmentCells (2^30 cells, a bitset of 128 MiB: two scripts of 32,768 lines each) are
+// refused with "The scripts are too long to align: ...", where an aligner that never fails would
+// have to take any size: two pasted texts of a million lines each would ask for 125 GB and end
+// the program, losing the open show, instead of telling the person.
 #pragma once
 
 #include <algorithm>

@@ -17,8 +17,8 @@
 //
 // Field kinds follow the member's type: std::string, bool, the integer types (named u8, u16,
 // u32, u64, i32, i64 in errors), float (f32; a value beyond the f32 range is refused, naming the
-// field: taken as the infinity it rounds to, it would be written back as null, which no reader
-// takes, so the next save would leave a show that never opens again), double, Uuid, std::optional<X> (null), std::vector<X>, std::map<K, X> with K a
+// field: taken as the infinity it rounds to, the next save would write the largest finite
+// float in its place, a different number from the one the file held, without a word), double, Uuid, std::optional<X> (null), std::vector<X>, std::map<K, X> with K a
 // string, a Uuid or an enumeration (written in the order of the key texts), and any type with the four functions (records, enumerations, custom
 // shapes). A record is pre-filled by its member initialisers, which are the defaults of
 // `defaulted` fields. In a generic value a float is held as its double widening, an unsigned

@@ -1,6 +1,9 @@
 // The engine's document interface for the web interface's window replicas, through embind.
 // Every call answers a plain object {ok, value} or {ok: false, error}; kelm_api.cjs turns the
 // failures into thrown errors, so no C++ frame is ever unwound by a JavaScript throw.
+// Three free functions of the engine's web interface are not exported: `redactJsonUpdates`,
+// `callPendingEvents` and `run` are named in its list but nothing says what they take, do or
+// answer, and no page calls them; a guess would be an interface no caller can rely on.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 

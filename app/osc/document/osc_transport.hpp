@@ -1,6 +1,10 @@
 // Where the OSC subsystem meets the network: sending one message as one datagram, and
 // starting a server that receives datagrams into a bounded first-in-first-out queue.
 // app/osc/net implements both on UDP sockets.
+// Every decoded datagram reaches its document unless the queue is full: a packet that finds it
+// full is dropped and counted. A task per datagram, each waiting for room in the document's
+// mailbox, would let a flood of datagrams from any sender on the network hold memory without
+// limit while the document is busy, so the hand-over is bounded on purpose.
 #pragma once
 
 #include <cstddef>
@@ -47,9 +51,7 @@ struct OscIncoming {
 
 // The hand-over from a server's receive loop to its document: bounded, first in first out,
 // never blocking the receiver. A packet that finds the queue full is dropped and counted (one
-// warning in the log per drain). The bound is kept on purpose: a task per datagram, each
-// waiting for room in the document's mailbox, would let a flood of datagrams hold memory
-// without limit while the document is busy.
+// warning in the log per drain).
 class OscPacketQueue {
  public:
   explicit OscPacketQueue(std::size_t capacity) : capacity_(capacity) {}
