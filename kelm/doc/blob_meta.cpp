@@ -63,13 +63,13 @@ Frontiers outside_deps(const std::vector<Change>& changes) {
     return std::any_of(found->second.begin(), found->second.end(),
                        [&](const auto& span) { return id.counter >= span.first && id.counter < span.second; });
   };
-  std::vector<ID> outside;
+  Frontiers outside;
   for (const Change& c : changes) {
     for (ID dep : c.deps.to_sorted_ids()) {
-      if (!holds(dep) && std::find(outside.begin(), outside.end(), dep) == outside.end()) outside.push_back(dep);
+      if (!holds(dep)) outside.push(dep);
     }
   }
-  return Frontiers::from_ids(outside);
+  return outside;
 }
 
 }  // namespace
