@@ -643,8 +643,6 @@ val decode_import_blob_meta(const val& bytes) {
   return ok(out);
 }
 
-// The engine's diagnostics on the page's console while on ("target: message key=value ..."):
-// errors through console.error, warnings console.warn, the rest console.info; off drops them.
 // The module's decoded-state budget (memory_budget.hpp): bytes, 0 for none.
 double get_global_memory_budget() { return static_cast<double>(DocMemoryRegistry::global().budget()); }
 val set_global_memory_budget(double bytes) {
@@ -667,6 +665,8 @@ val global_memory_stats() {
 double reclaim_global_memory() { return static_cast<double>(DocMemoryRegistry::global().reclaim()); }
 bool try_reclaim_global_to_budget() { return DocMemoryRegistry::global().try_reclaim_to_budget(); }
 
+// The engine's diagnostics on the page's console while on ("target: message key=value ..."):
+// errors through console.error, warnings console.warn, the rest console.info; off drops them.
 void set_debug(bool on) {
   if (!on) {
     set_diagnostic_sink({});
