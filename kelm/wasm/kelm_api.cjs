@@ -238,8 +238,6 @@ function setDebug(on = true) {
   raw.setDebug(on !== false);
 }
 
-// What a blob holds, read without importing it; throws the import's own error on a blob the
-// import refuses.
 // The decoded container states of every live document under one budget of bytes (0: none;
 // kelm/wasm/memory_budget.hpp): states given back are decoded again on their next use.
 const getGlobalMemoryBudget = () => raw.getGlobalMemoryBudget();
@@ -252,6 +250,8 @@ const reclaimGlobalMemory = () => raw.reclaimGlobalMemory();
 // whether it got there.
 const tryReclaimGlobalToBudget = () => raw.tryReclaimGlobalToBudget();
 
+// What a blob holds, read without importing it; throws the import's own error on a blob the
+// import refuses.
 function decodeImportBlobMeta(bytes) {
   const meta = unwrap(raw.decodeImportBlobMeta(bytes));
   return {

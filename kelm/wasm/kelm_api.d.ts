@@ -85,7 +85,6 @@ export declare class EphemeralStoreWasm {
   encodeAll(): Uint8Array;
   apply(bytes: Uint8Array): EphemeralStoreEvent;
   removeOutdated(): string[];
-  subscribePreCommit(callback: (notice: { changeMeta: { peer: string; counter: number; timestamp: number; message: string | null; length: number; lamport: number }; origin: string; modifier: ChangeModifier }) => void): () => void;
   subscribe(callback: (event: EphemeralStoreEvent) => void): () => void;
   subscribeLocalUpdates(callback: (bytes: Uint8Array) => void): () => void;
 }

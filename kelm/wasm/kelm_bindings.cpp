@@ -616,12 +616,17 @@ val cursor_container_id(const val& bytes) {
   return ok(val(to_string(cursor->container)));
 }
 
+// Frontiers as the JSON text encode_frontiers takes, in the engine's order of ids.
+std::string frontiers_json(const Frontiers& frontiers) {
+  boost::json::array out;
+  for (ID id : frontiers.to_sorted_ids()) out.push_back(boost::json::object{{"peer", std::to_string(id.peer)}, {"counter", id.counter}});
+  return boost::json::serialize(out);
+}
+
 val decode_frontiers(const val& bytes) {
   auto frontiers = Frontiers::decode(from_js_bytes(bytes));
   if (!frontiers) return failed(frontiers.error().to_string());
-  boost::json::array out;
-  for (ID id : frontiers->to_sorted_ids()) out.push_back(boost::json::object{{"peer", std::to_string(id.peer)}, {"counter", id.counter}});
-  return ok(val(boost::json::serialize(out)));
+  return ok(val(frontiers_json(*frontiers)));
 }
 
 // What a blob holds, read without importing it (blob_meta.hpp): {mode, partialStartVersionVector,
@@ -630,21 +635,17 @@ val decode_frontiers(const val& bytes) {
 val decode_import_blob_meta(const val& bytes) {
   auto meta = decode_blob_meta(from_js_bytes(bytes));
   if (!meta) return failed(meta.error().to_string());
-  boost::json::array frontiers;
-  for (ID id : meta->start_frontiers.to_sorted_ids()) frontiers.push_back(boost::json::object{{"peer", std::to_string(id.peer)}, {"counter", id.counter}});
   val out = val::object();
   out.set("mode", std::string(blob_kind_name(meta->kind)));
   out.set("partialStartVersionVector", to_js_bytes(meta->partial_start_vv.encode()));
   out.set("partialEndVersionVector", to_js_bytes(meta->partial_end_vv.encode()));
-  out.set("startFrontiers", boost::json::serialize(frontiers));
+  out.set("startFrontiers", frontiers_json(meta->start_frontiers));
   out.set("changeNum", static_cast<double>(meta->change_count));
   out.set("startTimestamp", static_cast<double>(meta->start_timestamp));
   out.set("endTimestamp", static_cast<double>(meta->end_timestamp));
   return ok(out);
 }
 
-// The engine's diagnostics on the page's console while on ("target: message key=value ..."):
-// errors through console.error, warnings console.warn, the rest console.info; off drops them.
 // The module's decoded-state budget (memory_budget.hpp): bytes, 0 for none.
 double get_global_memory_budget() { return static_cast<double>(DocMemoryRegistry::global().budget()); }
 val set_global_memory_budget(double bytes) {
@@ -667,6 +668,8 @@ val global_memory_stats() {
 double reclaim_global_memory() { return static_cast<double>(DocMemoryRegistry::global().reclaim()); }
 bool try_reclaim_global_to_budget() { return DocMemoryRegistry::global().try_reclaim_to_budget(); }
 
+// The engine's diagnostics on the page's console while on ("target: message key=value ..."):
+// errors through console.error, warnings console.warn, the rest console.info; off drops them.
 void set_debug(bool on) {
   if (!on) {
     set_diagnostic_sink({});
