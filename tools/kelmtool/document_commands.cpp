@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/files/atomic_file/atomic_file.hpp"
+#include "kelm/core/bytes.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/doc/stable_cursor.hpp"
 #include "kelm/doc/deep_value_with_ids.hpp"
@@ -181,14 +182,8 @@ int diff_updates(const std::vector<std::string>& args) {
   return write_blob("diff-updates", args[2], *blob);
 }
 
-// A cursor's bytes as lowercase hex, and back (none for anything but pairs of hex digits).
-std::string to_hex(const kelm::Bytes& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) out += {kDigits[b >> 4], kDigits[b & 15]};
-  return out;
-}
-
+// A cursor's bytes from hex digits, as `kelm::to_hex` prints them (none for anything but pairs of
+// hex digits).
 std::optional<kelm::Bytes> from_hex(const std::string& text) {
   if (text.size() % 2 != 0) return std::nullopt;
   kelm::Bytes out;
@@ -215,7 +210,7 @@ int make_cursor(const std::vector<std::string>& args) {
   if (!doc) return exit_code;
   auto cursor = kelm::get_cursor(*doc, *container, pos, kSides.at(args[3]));
   if (!cursor) return tools::command_error("cursor", cursor.error().to_string());
-  std::cout << to_hex(cursor->encode()) << "\n";
+  std::cout << kelm::to_hex(cursor->encode()) << "\n";
   return 0;
 }
 

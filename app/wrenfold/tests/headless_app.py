@@ -131,6 +131,17 @@ class App:
 
 
 
+def show_of(path):
+    """The show of a .wfx file."""
+    with open(path) as f:
+        return json.load(f)["showFile"]
+
+
+def events(app, name):
+    """The events named `name` the program has sent so far."""
+    return app.seen(lambda r: r["kind"] == "event" and r["event"] == name)
+
+
 def finish():
     print("failures:", len(FAILURES))
     sys.exit(1 if FAILURES else 0)

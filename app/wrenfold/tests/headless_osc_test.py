@@ -6,7 +6,7 @@ sends, the server settings commands and a port that is already taken."""
 import json, os, shutil, socket, subprocess, sys, tempfile, time
 
 import headless_app
-from headless_app import App, check, finish
+from headless_app import App, check, events, finish
 
 headless_app.BINARY, DATA, CLIENT, VERSION = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 DOC = "Document:1-Pdf"
@@ -50,10 +50,6 @@ def write_show(path, osc_socket, state, destination_port):
         {"id": "00000000-0000-4000-8000-0000000000d1", "name": "Desk", "ipAddress": "127.0.0.1", "port": destination_port}]
     with open(path, "w") as f:
         json.dump(wfx, f)
-
-
-def events(app, name):
-    return app.seen(lambda r: r["kind"] == "event" and r["event"] == name)
 
 
 def wait_event(app, name, pred=lambda r: True, timeout=10):

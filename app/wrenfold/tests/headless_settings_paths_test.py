@@ -7,17 +7,12 @@ where no new file can be made."""
 import json, os, shutil, subprocess, sys, tempfile
 
 import headless_app
-from headless_app import App, check, finish
+from headless_app import App, check, events, show_of, finish
 
 BINARY, DATA = sys.argv[1], sys.argv[2]
 headless_app.BINARY = BINARY
 PDF_BYTES = [37, 80, 68, 70]
 SETTINGS_ERROR = "Error: Could not read from settings on disk"
-
-
-def show_of(path):
-    with open(path) as f:
-        return json.load(f)["showFile"]
 
 
 def settings(root):
@@ -28,10 +23,6 @@ def settings(root):
         return json.loads(raw.decode("utf-8"))
     except ValueError as e:
         return f"unreadable: {e}: {raw!r}"
-
-
-def events(app, name):
-    return app.seen(lambda r: r["kind"] == "event" and r["event"] == name)
 
 
 def recent_items(create):

@@ -4,15 +4,10 @@ saving (also failed saves), closing and the exit handshake."""
 import json, os, shutil, stat, subprocess, sys, tempfile, time
 
 import headless_app
-from headless_app import App, check, finish
+from headless_app import App, check, show_of, finish
 
 BINARY, DATA = sys.argv[1], sys.argv[2]
 headless_app.BINARY = BINARY
-
-
-def show_of(path):
-    with open(path) as f:
-        return json.load(f)["showFile"]
 
 
 root = tempfile.mkdtemp(prefix="wf-headless-")
