@@ -147,18 +147,22 @@ try:
     os.makedirs(locked)
     os.makedirs(home)
     shutil.copy(fixture, f"{locked}/show.wfx")
-    user = {}
+    user, program = {}, BINARY
     if os.geteuid() == 0:
         os.chmod(root, 0o755)
         for path in (home, locked, f"{locked}/show.wfx"):
             os.chown(path, 65534, 65534)
         user = {"user": 65534, "group": 65534}
+        # The checkout may lie in a folder only its owner can enter (a clone into mktemp -d):
+        # the unprivileged user runs a copy of the program from the test's own folder.
+        program = f"{root}/wrenfold"
+        shutil.copy(BINARY, program)
     os.chmod(locked, 0o555)
     env = dict(os.environ, XDG_STATE_HOME=f"{home}/state", XDG_CONFIG_HOME=f"{home}/config", HOME=home)
     changed = dict(show, cues=show["cues"][:1])
     line = json.dumps({"window": "Document:1-Pdf", "command": "save_showfile_command",
                        "args": {"showFile": changed, "pdfData": PDF_BYTES}, "id": 1})
-    out = subprocess.run([BINARY, "--headless", f"{locked}/show.wfx"], input=line + "\n", capture_output=True,
+    out = subprocess.run([program, "--headless", f"{locked}/show.wfx"], input=line + "\n", capture_output=True,
                          text=True, errors="surrogateescape", env=env, timeout=60, **user).stdout
     records = [json.loads(l) for l in out.splitlines()]
     results = [r for r in records if r["kind"] == "result"]
