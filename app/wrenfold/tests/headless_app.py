@@ -20,15 +20,18 @@ def check(cond, what):
 
 
 class App:
-    def __init__(self, root, args=(), limit_file_size=None, env=None):
+    def __init__(self, root, args=(), limit_file_size=None, env=None, program=None, user=None):
+        """`program` runs in place of BINARY; `user` (a uid) runs it as that user and group."""
         env = dict(os.environ, XDG_STATE_HOME=f"{root}/state", XDG_CONFIG_HOME=f"{root}/config", **(env or {}))
         pre = None
         if limit_file_size:
             import resource
             pre = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size, limit_file_size))
         # Bytes that are not UTF-8 come through as lone surrogates, so a test can see them.
-        self.p = subprocess.Popen([BINARY, "--headless", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  text=True, errors="surrogateescape", env=env, preexec_fn=pre)
+        who = {"user": user, "group": user} if user is not None else {}
+        self.p = subprocess.Popen([program or BINARY, "--headless", *args], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True, errors="surrogateescape", env=env,
+                                  preexec_fn=pre, **who)
         self.root, self.log_counts = root, {}
         self.lines, self.q, self.next_id = [], queue.Queue(), 0
         threading.Thread(target=self._read, daemon=True).start()

@@ -147,26 +147,24 @@ try:
     os.makedirs(locked)
     os.makedirs(home)
     shutil.copy(fixture, f"{locked}/show.wfx")
-    user, program = {}, BINARY
+    user, program = None, BINARY
     if os.geteuid() == 0:
         os.chmod(root, 0o755)
         for path in (home, locked, f"{locked}/show.wfx"):
             os.chown(path, 65534, 65534)
-        user = {"user": 65534, "group": 65534}
+        user = 65534
         # The checkout may lie in a folder only its owner can enter (a clone into mktemp -d):
         # the unprivileged user runs a copy of the program from the test's own folder.
         program = f"{root}/wrenfold"
         shutil.copy(BINARY, program)
     os.chmod(locked, 0o555)
-    env = dict(os.environ, XDG_STATE_HOME=f"{home}/state", XDG_CONFIG_HOME=f"{home}/config", HOME=home)
+    # Started like every other run here, so the save is sent only once the show is open.
+    app = App(home, [f"{locked}/show.wfx"], env={"HOME": home}, program=program, user=user)
     changed = dict(show, cues=show["cues"][:1])
-    line = json.dumps({"window": "Document:1-Pdf", "command": "save_showfile_command",
-                       "args": {"showFile": changed, "pdfData": PDF_BYTES}, "id": 1})
-    out = subprocess.run([program, "--headless", f"{locked}/show.wfx"], input=line + "\n", capture_output=True,
-                         text=True, errors="surrogateescape", env=env, timeout=60, **user).stdout
-    records = [json.loads(l) for l in out.splitlines()]
-    results = [r for r in records if r["kind"] == "result"]
-    failures = [r for r in records if r.get("event") == "FailureMessage"]
+    result = app.call("Document:1-Pdf", "save_showfile_command", {"showFile": changed, "pdfData": PDF_BYTES})
+    results = [result]
+    failures = events(app, "FailureMessage")
+    app.exit()
     check(results and results[0]["ok"] and not failures, f"the save in a locked folder succeeds: {results} {failures}")
     check(len(show_of(f"{locked}/show.wfx")["cues"]) == 1, "the show on disk is the one saved")
     check(os.listdir(locked) == ["show.wfx"], f"nothing else in the folder: {os.listdir(locked)}")
