@@ -6,6 +6,11 @@
 // page's shared module is evaluated, and not from the snapshot at once. Until something needs the
 // replica itself, the stores read the core's tree of the same state (a pending replica), and the
 // snapshot is imported, with the engine loaded and the undo managers made, in idle steps.
+//
+// A second, to repair a reload that would never be heard: the generation starts at the time the
+// page loaded, not at 0. The core drops every message of a generation below the highest it has
+// seen from the window's label and keeps that record while the window lives, so a page loaded
+// again in the same window and counting from 0 would fall below its predecessor's record.
 import { startGate } from "../pageStartGates";
 import type { DocKind, Engine, EngineDoc, EngineUndoManager, IdTreeNode, UndoManagerOptions } from "./engine";
 
@@ -40,11 +45,8 @@ interface ReplicaSet {
   resetListeners: Set<() => void>;
 }
 
-// The core drops, without a word, every message of a generation below the highest it has seen
-// from the window's label, and keeps that record while the window lives. A page loaded again in
-// the same window (a reload) would count from 0 below its predecessor's record and never be
-// heard, so a page counts from the time it loaded: later than any generation an earlier page of
-// the window reached, as a page resets its replicas far less often than once a millisecond.
+// Later than any generation an earlier page of the window reached (see the header), as a page
+// resets its replicas far less often than once a millisecond.
 function firstGeneration(): number {
   return Date.now();
 }

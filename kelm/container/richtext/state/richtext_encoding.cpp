@@ -295,8 +295,8 @@ base::Result<std::optional<RedactedBody>, KelmError> redact_dead_style_values(By
     } else if (r.len == -1) {
       auto it = opens.find({r.peer, r.counter});
       if (it == opens.end()) return fail("unmatched style end");
-      Open start = it->second;
-      opens.erase(it);  // a second end of the same mark finds nothing
+      // The start stays recorded: a start repeated after its end is still a duplicate.
+      const Open start = it->second;
       Mark& m = fields->marks[start.mark];
       bool dead = start.texts_seen == texts_seen;
       bool expands_both = (m.info & kExpandBefore) && (m.info & kExpandAfter);
