@@ -1,10 +1,11 @@
 // The document window: the script PDF in the viewer with the show's cues beside its pages,
 // the app bar, the window's events, and running the show in performance mode.
 //
-// Its menu shortcut handler is mounted on Linux as well as on Windows, and Ctrl+Q there sends
-// "Global:Quit" although Quit is no item of the document's shortcut table: the Linux shell leaves
-// the editing, find and zoom keys to the page, and no menu bar holds Quit, so without them the
-// program could not be quit from the keyboard on Linux, nor those keys used inside the script.
+// Its menu shortcut handler is mounted on Linux as well as on Windows, and Ctrl+Q in it sends
+// "Global:Quit" on both although Quit is no item of the document's shortcut table: the document
+// window's menu bar holds no Quit on either platform, so the program could not otherwise be quit
+// from the keyboard while a script is in front; and the Linux shell leaves the editing, find and
+// zoom keys to the page, so without the handler they could not be used inside the script there.
 import { Box, CircularProgress, Typography } from "@mui/material";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
