@@ -1,5 +1,8 @@
 #include "app/menus/events/menu_router.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include <boost/json/value.hpp>
 
 #include "app/commands/command_table.hpp"
@@ -71,27 +74,6 @@ void choose_show_file(const std::shared_ptr<App>& app, const std::string& asking
     app->remember_chosen_path(path);
     then(app, path);
   });
-}
-
-// Compares two show-file paths component by component; "\" and "/" both separate.
-bool same_show_path(const std::string& a, const std::string& b) {
-  auto parts = [](std::string text) {
-    std::replace(text.begin(), text.end(), '\\', '/');
-    std::vector<std::string> out;
-    std::string current;
-    for (char c : text + "/") {
-      if (c == '/') {
-        if (!current.empty()) out.push_back(current);
-        current.clear();
-      } else {
-        current += c;
-      }
-    }
-    bool absolute = !text.empty() && text[0] == '/';
-    if (absolute) out.insert(out.begin(), "/");
-    return out;
-  };
-  return parts(a) == parts(b);
 }
 
 awaitable<void> open_from_document_menu(std::shared_ptr<App> app, std::string label, fs::path path) {
@@ -285,6 +267,33 @@ void spawn_in_document_order(const std::shared_ptr<App>& app, const std::string&
 }
 
 }  // namespace
+
+bool same_show_path(const std::string& a, const std::string& b) {
+  auto parts = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    std::vector<std::string> out;
+    std::string current;
+    for (char c : text + "/") {
+      if (c == '/') {
+        if (!current.empty()) out.push_back(current);
+        current.clear();
+      } else {
+        current += c;
+      }
+    }
+    bool absolute = !text.empty() && text[0] == '/';
+    if (absolute) {
+      out.insert(out.begin(), "/");
+    } else if (!out.empty() && out[0].size() == 2 && out[0][1] == ':' &&
+               std::isalpha(static_cast<unsigned char>(out[0][0]))) {
+      // A drive letter names the same drive in either case.
+      out[0][0] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[0][0])));
+    }
+    return out;
+  };
+  return parts(a) == parts(b);
+}
+
 
 void handle_app_menu_event(const std::shared_ptr<App>& app, const std::string& text) {
   auto id = parse_menu_item_id(text);

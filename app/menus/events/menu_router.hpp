@@ -23,6 +23,10 @@ void handle_default_menu_bar_shortcut(const std::shared_ptr<app::App>& app, cons
 void handle_document_menu_shortcut(const std::shared_ptr<app::App>& app, const std::string& shortcut_id,
                                    const std::string& caller_label);
 
+// Whether two show-file paths name one file, compared component by component: "\" and "/"
+// both separate, repeated separators count once, and letter case counts except in a drive letter.
+bool same_show_path(const std::string& a, const std::string& b);
+
 // Installs the router as the shell's menu listener and the App's shortcut entries.
 void install_menu_routing(const std::shared_ptr<app::App>& app);
 

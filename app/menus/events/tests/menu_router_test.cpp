@@ -64,6 +64,28 @@ struct Router {
   }
 };
 
+TEST(MenuRouting, ShowPathsAreComparedByComponent) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"/shows/hamlet.wfx", "/shows/hamlet.wfx", true},
+      {"/shows//hamlet.wfx", "/shows/hamlet.wfx", true},
+      {"C:\\Shows\\Hamlet.wfx", "C:/Shows/Hamlet.wfx", true},
+      {"C:\\Shows\\Hamlet.wfx", "c:\\Shows\\Hamlet.wfx", true},
+      {"C:\\Shows\\Hamlet.wfx", "C:\\shows\\Hamlet.wfx", false},
+      {"/shows/Hamlet.wfx", "/shows/hamlet.wfx", false},
+      {"/shows/hamlet.wfx", "shows/hamlet.wfx", false},
+      {"/c:/hamlet.wfx", "/C:/hamlet.wfx", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    EXPECT_EQ(same_show_path(c.a, c.b), c.same);
+  }
+}
+
 TEST(MenuRouting, UnknownIdsAndUnparsableRequestingWindowsAreReported) {
   Router r;
   handle_app_menu_event(r.app, "garbage");
