@@ -433,6 +433,36 @@ TEST(ShallowSnapshot, ACopyOfAStartAfterConcurrentTypingExportsASnapshot) {
   EXPECT_EQ(second.oplog_frontiers(), one.oplog_frontiers());
 }
 
+// A document loaded from a shallow snapshot hands on the root table it was given as it came,
+// when nothing in it had to go: here one written in small uncompressed blocks, not as this
+// engine's own writer would.
+TEST(ShallowSnapshot, AReExportAtTheSameRootKeepsTheRootTableAsItCame) {
+  TwoPartHistory h;
+  Bytes good = *h.doc.export_blob(ExportShallowSnapshot{h.root});
+  auto views = *split_fast_snapshot(BytesView(good).subspan(kBlobHeaderSize));
+  MemKvSettings other_writer;
+  other_writer.block_size = 64;
+  other_writer.compression = CompressionType::None;
+  MemKvStore read;
+  ASSERT_FALSE(read.import_bytes_verified(Bytes(views.shallow_root_state_bytes.begin(),
+                                                views.shallow_root_state_bytes.end())).has_value());
+  MemKvStore rewritten(other_writer);
+  auto items = read.scan(KvBound::unbounded(), KvBound::unbounded());
+  while (auto item = items->next()) rewritten.set(item->key, item->value);
+  const Bytes root_table = *rewritten.export_bytes();
+  ASSERT_NE(root_table, Bytes(views.shallow_root_state_bytes.begin(), views.shallow_root_state_bytes.end()));
+  std::optional<Bytes> state;
+  if (views.state_bytes) state.emplace(views.state_bytes->begin(), views.state_bytes->end());
+  FastSnapshotSections sections{Bytes(views.oplog_bytes.begin(), views.oplog_bytes.end()), std::move(state),
+                                root_table};
+  KelmDoc b = loaded(2, *write_fast_snapshot_blob(sections));
+  Bytes again = *b.export_blob(ExportShallowSnapshot{h.root});
+  auto again_views = *split_fast_snapshot(BytesView(again).subspan(kBlobHeaderSize));
+  EXPECT_EQ(Bytes(again_views.shallow_root_state_bytes.begin(), again_views.shallow_root_state_bytes.end()),
+            root_table);
+  EXPECT_EQ(*loaded(3, again).get_deep_value(), *h.doc.get_deep_value());
+}
+
 TEST(ShallowSnapshot, RefusedExportsAndRootTablesKeptWithTheHistorysRoot) {
   TwoPartHistory h;
   auto unknown = h.doc.export_blob(ExportShallowSnapshot{Frontiers::from_id({9, 0})});
