@@ -82,7 +82,7 @@ awaitable<CommandResult> new_window_with_file(CommandCall call) {
 }
 
 awaitable<CommandResult> new_blank_file(CommandCall call) {
-  shell::FileDialog dialog{"Pick a PDF file script for your show", {{"PDF", {"pdf"}}}, std::nullopt, false, call.window_label};
+  shell::FileDialog dialog{"Pick a PDF file script for your show", {{"PDF", {"pdf"}}}, std::nullopt, false, std::nullopt};
   auto app = call.app;
   std::string label = call.window_label;
   app->shell.show_open_dialog(dialog, [app, label](auto chosen) {
@@ -92,7 +92,7 @@ awaitable<CommandResult> new_blank_file(CommandCall call) {
 }
 
 awaitable<CommandResult> new_window_open_file(CommandCall call) {
-  shell::FileDialog dialog{"Open Wrenfold File", {{"wfx_file", {"wfx"}}}, std::nullopt, false, call.window_label};
+  shell::FileDialog dialog{"Open Wrenfold File", {{"wfx_file", {"wfx"}}}, std::nullopt, false, std::nullopt};
   auto app = call.app;
   std::string label = call.window_label;
   app->shell.show_open_dialog(dialog, [app, label](auto chosen) { open_chosen(app, label, std::move(chosen), ""); });
@@ -278,7 +278,7 @@ awaitable<CommandResult> parse_wfx_file_from_path(CommandCall call) {
 }
 
 awaitable<CommandResult> prepare_merge_wfx_file(CommandCall call) {
-  shell::FileDialog dialog{"", {{"Wrenfold Show File", {"wfx"}}}, std::nullopt, false, call.window_label};
+  shell::FileDialog dialog{"", {{"Wrenfold Show File", {"wfx"}}}, std::nullopt, false, std::nullopt};
   auto chosen = co_await await_callback<std::optional<std::vector<std::string>>>(
       [&](auto done) { call.app->shell.show_open_dialog(dialog, std::move(done)); });
   if (!chosen || chosen->empty()) co_return ok_null();

@@ -102,6 +102,12 @@ TEST_F(MergeCommands, TheMergeDialogsChoice) {
                                                                                                                 : "other";
     EXPECT_EQ(outcome, c.outcome);
   }
+  // The dialog has no title of its own, one filter, and no parent window.
+  const auto shown = shell_.dialogs();
+  ASSERT_FALSE(shown.empty());
+  const auto* open = std::get_if<shell::OpenDialogShown>(&shown.back());
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->dialog, (shell::FileDialog{"", {{"Wrenfold Show File", {"wfx"}}}, std::nullopt, false, std::nullopt}));
 }
 
 }  // namespace

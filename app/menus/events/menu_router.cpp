@@ -63,11 +63,8 @@ awaitable<void> open_file(const std::shared_ptr<App>& app, const std::string& as
   if (*opened && close_welcome && app->shell.has_window("Welcome")) (void)app->shell.close_window("Welcome");
 }
 
-// The dialog belongs to the window whose menu asked (none: the focused window).
-void choose_show_file(const std::shared_ptr<App>& app, const std::string& asking_label,
-                      std::function<void(std::shared_ptr<App>, fs::path)> then) {
-  shell::FileDialog dialog{"Open Wrenfold File", {{"wfx_file", {"wfx"}}}, std::nullopt, false,
-                           asking_label.empty() ? std::nullopt : std::optional<std::string>(asking_label)};
+void choose_show_file(const std::shared_ptr<App>& app, std::function<void(std::shared_ptr<App>, fs::path)> then) {
+  shell::FileDialog dialog{"Open Wrenfold File", {{"wfx_file", {"wfx"}}}, std::nullopt, false, std::nullopt};
   app->shell.show_open_dialog(dialog, [app, then = std::move(then)](std::optional<std::vector<std::string>> chosen) {
     if (!chosen || chosen->empty()) return;
     fs::path path = chosen->front();
@@ -111,7 +108,7 @@ awaitable<void> handle_global(const std::shared_ptr<App>& app, GlobalMenuItemId 
       }
       break;
     case G::Open:
-      choose_show_file(app, requesting_text, [requesting_text](std::shared_ptr<App> a, fs::path path) {
+      choose_show_file(app, [requesting_text](std::shared_ptr<App> a, fs::path path) {
         a->spawn([a, requesting_text, path] { return open_file(a, requesting_text, path, "", true); });
       });
       break;
@@ -210,7 +207,7 @@ awaitable<void> handle_document(std::shared_ptr<App> app, std::string label, Doc
       if (auto opened = co_await app::open_welcome_window(*app); !opened) app->error_message(opened.error());
       break;
     case D::Open:
-      choose_show_file(app, label, [label](std::shared_ptr<App> a, fs::path path) {
+      choose_show_file(app, [label](std::shared_ptr<App> a, fs::path path) {
         a->spawn([a, label, path] { return open_from_document_menu(a, label, path); });
       });
       break;

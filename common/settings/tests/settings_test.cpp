@@ -38,6 +38,7 @@ TEST(NetworkDestinationTest, Reading) {
        R"(ok: {"id":")" + kDest + R"(","name":"D","ipAddress":"10.0.0.1","port":53000})", ""},
       {R"([")" + kDest + R"(","Device 1",null,null])", kDestOut, ""},
       {R"([")" + kDest + R"("])", "invalid length 2, expected struct NetworkDestination with 4 elements", ""},
+      {R"([")" + kDest + R"(","a"])", "invalid length 2, expected struct NetworkDestination with 4 elements", ""},
       {"[]", "invalid length 0, expected struct NetworkDestination with 4 elements", ""},
       {R"([")" + kDest + R"(","a",null])", "invalid length 3, expected struct NetworkDestination with 4 elements", ""},
       {R"([")" + kDest + R"(","a",null,null,1])", "trailing characters",
