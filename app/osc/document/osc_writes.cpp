@@ -8,6 +8,10 @@
 // everywhere (the windows look categories and cues up by them, and deleting a category finds
 // its cues by them), so "0A1B…" for the category "0a1b…" would leave the cue without its
 // category in every window and keep it when the category is deleted.
+//
+// The repair's warnings name the OSC handling's own target, "handle_osc_messages", like every
+// other line the OSC handling logs; the repair's description puts them under
+// "app_lib::state::handle_osc_messages" instead, and the two cannot both hold.
 #include <algorithm>
 
 #include "app/osc/api/osc_resolve.hpp"
