@@ -13,8 +13,9 @@
 // local commit raised from inside a subscriber is delivered right after the current one.
 //
 // The last handle's release commits the pending transaction; a subscriber's exception from that
-// commit is logged instead of raised (a release runs in a destructor, which cannot raise), and a
-// poisoned document lets its pending ops go uncommitted.
+// commit is logged instead of raised: a release runs in a destructor, and an exception leaving a
+// destructor ends the whole program at once, with every open show unsaved. A poisoned document
+// lets its pending ops go uncommitted.
 #pragma once
 
 #include <atomic>
