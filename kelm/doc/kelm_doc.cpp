@@ -41,6 +41,15 @@
 // would otherwise wait on itself for ever. An import from inside such a subscriber is therefore
 // taken like any other (its events wait for the current one's), not refused as one made inside
 // a transaction.
+//
+// An import whose state delta cannot be calculated or applied is not always refused with that
+// first error. A diff from a later start cannot tell an op placed past its sequence's end from
+// content before the start, so its refusal may name the wrong op: a decoding failure of the
+// calculation, or a delta the state refuses, is calculated again from the first op (or the
+// shallow root), and that run's error, when it fails too, is the one returned, naming the op at
+// fault. And a calculation that would have to go back before a shallow root is, for an import,
+// changes that stand on the trimmed past: it is refused as such (ImportUpdatesThatDependsOn-
+// OutdatedVersion), not as a checkout before the root that nobody asked for.
 #include "kelm/doc/kelm_doc.hpp"
 
 #include <algorithm>
