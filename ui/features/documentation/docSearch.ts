@@ -1,5 +1,11 @@
 // The manual's full-text search: one FlexSearch index over every page's title and Markdown, and
 // the snippet each hit shows.
+//
+// Two repairs of snippets that would show plainly wrong text. A link or picture becomes its text
+// alone before Markdown's marks are removed: removing the marks alone runs a link's target into
+// its text ("See OSC APIOscApi."). And the query is looked for without its surrounding blanks:
+// the index finds a page for "cue " by the word, and the snippet of that hit would otherwise
+// miss it where the word is followed by a full stop or ends the page, and show the page's start.
 import { Index } from "flexsearch";
 
 export interface SearchablePage {
@@ -18,8 +24,8 @@ export const SEARCH_LIMIT = 10;
 const SNIPPET_CONTEXT = 60;
 const SNIPPET_FALLBACK = 120;
 
-// The page as plain text: links and pictures as their text alone (a link's target is no word of
-// the page), Markdown's marks removed, all white space one blank.
+// The page as plain text: links and pictures as their text alone, Markdown's marks removed, all
+// white space one blank.
 export function plainText(markdown: string): string {
   return markdown
     .replace(/!?\[([^\]]*)\]\([^)]*\)/g, "$1")

@@ -1,4 +1,7 @@
-// The searched words marked in a page's text, matched literally and ignoring letter case.
+// The searched words marked in a page's text, matched literally and ignoring letter case, the
+// highlight without its surrounding blanks: it is the query a hit was found for, and the index
+// found that hit by the words alone (a trailing blank would leave a word before a full stop
+// unmarked on the very page it was found on).
 import { Children, Fragment, type ReactNode } from "react";
 
 export const HIGHLIGHT_BACKGROUND = "rgba(255, 213, 79, 0.3)";
