@@ -4,6 +4,10 @@
 // - A window placed from a stored state is kept at least partly on a connected monitor
 //   (keep_partly_on_monitors), not put at the stored place as it is: a monitor unplugged since
 //   the show was saved would open the window where nobody can reach it.
+//
+// An opening error inside a document's initialisation error reads "Failed to create window: "
+// and its own text, as the initialisation errors are described; the description of the opening
+// commands says it is shown unchanged, and the two cannot both hold.
 #include "app/state/document_windows.hpp"
 
 #include <algorithm>
