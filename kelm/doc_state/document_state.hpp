@@ -26,6 +26,9 @@
 // container, so there is no table to keep in step, no pages to free, and an eviction drops the
 // decoded part and keeps the record. The snapshot section is written from the slots
 // (kelm/snapshot/state_section.hpp) and read into them undecoded.
+// estimated_memory, which compaction measures its target against, counts this map's own
+// memory (its buckets, a node per slot, the cached values and the decoded states), as slot and
+// page capacities name arrays this store does not have.
 // The state has no lock of its own: the document's lock guards it.
 #pragma once
 
