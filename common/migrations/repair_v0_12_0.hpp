@@ -9,6 +9,12 @@
 // The V0_12_0 layer then runs the V0_11_0 rules (categories, timers, destinations, stopwatches,
 // category visibility) and adds `visible` for every category a user has no entry for. Both
 // change the show in place and cannot fail; a repaired show stays as it is on a second run.
+//
+// What the V0_12_0 layer gives back is more than the older form loses by its own rules (there,
+// cues sharing an identifier both take the later one's destination, and every cue's ignored
+// warning kinds and each user's export settings come back as defaults): so that two cues never
+// trade their data, a repair takes away nothing the user set, and a repaired show stays as it
+// is on a second run.
 #pragma once
 
 #include "common/legacy/v0_12_1/records.hpp"
