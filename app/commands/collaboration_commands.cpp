@@ -10,6 +10,7 @@
 #include "app/commands/command_table.hpp"
 #include "app/logging/log_setup.hpp"
 #include "app/state/event_emitters.hpp"
+#include "app/state/file_url.hpp"
 #include "app/state/global_state_actor.hpp"
 
 namespace wrenfold::app {
@@ -79,11 +80,14 @@ awaitable<CommandResult> save_and_start_server(CommandCall call) {
     };
     auto chosen = co_await await_callback<std::optional<std::string>>(std::move(ask_path));
     if (!chosen) co_return ok_null();
-    if (chosen->starts_with("file:") || chosen->find("://") != std::string::npos)
-      co_return failed("A local save path is required");
-    target = ensure_wfx_extension(fs::path(*chosen));
-    call.app->remember_chosen_path(*target);
+    // A "file:" URL names a local path too; any other URL does not.
+    const bool url = chosen->starts_with("file:") || chosen->find("://") != std::string::npos;
+    std::optional<fs::path> local = url ? file_url_to_path(*chosen) : std::optional<fs::path>(fs::path(*chosen));
+    if (!local) co_return failed("A local save path is required");
+    target = std::move(local);
+    call.app->remember_chosen_path(ensure_wfx_extension(*target));
   }
+  target = ensure_wfx_extension(*target);
   SaveAndStartCollaborationServer request{std::move(show), std::move(pdf), *target, std::move(username), std::move(address)};
   auto started = co_await document.ask(std::move(request));
   if (!started) co_return failed(started.error().text);

@@ -9,7 +9,7 @@ import asyncio, base64, json, os, shutil, socket, struct, subprocess, sys, tempf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../wrenfold/tests"))
 import headless_app
-from headless_app import App, check, finish
+from headless_app import App, check, finish, show_of
 import websockets
 
 BINARY, DATA, KELMTOOL, VERSION, NESTED_SEED = sys.argv[1:6]
@@ -522,6 +522,31 @@ async def hosting_without_mdns(root):
     app.p.kill()
 
 
+def saving_then_hosting(root):
+    """A show with no file yet is saved where the save dialog says, then hosted: a URL that names
+    no local path is refused, a "file:" URL is its local path, and the file gets the ".wfx"
+    extension."""
+    os.makedirs(f"{root}/saving")
+    shutil.copy(f"{DATA}/tiny.pdf", f"{root}/saving/script.pdf")
+    pdf = f"{root}/saving/script.pdf"
+    app = App(f"{root}/saver")
+    app.call("Welcome", "set_username_command", {"username": "Mina"})
+    app.answer([pdf])
+    job = app.call("Welcome", "pick_pdf_import_file")["value"]["jobId"]
+    app.call("Welcome", "new_document_from_pdf", {"importJobId": job, "pdfPath": pdf})
+    app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == DOC)
+    args = {"showFile": show_of(f"{DATA}/v0_13_0_full.wfx"), "pdfData": list(b"%PDF")}
+    app.answer("https://example.com/show.wfx")
+    r = app.call(DOC, "save_and_start_collaboration_server_command", args)
+    check(r.get("error") == "A local save path is required", f"a remote URL is refused: {r}")
+    app.answer("file://" + f"{root}/saving/our show".replace(" ", "%20"))
+    r = app.call(DOC, "save_and_start_collaboration_server_command", args)
+    check(r.get("ok") and isinstance(r.get("value"), str), f"a file URL is saved to and hosted: {r}")
+    check(os.path.exists(f"{root}/saving/our show.wfx"), f"saved with the extension: {os.listdir(root + '/saving')}")
+    app.call(DOC, "stop_collaboration_server_command")
+    app.exit()
+
+
 root = tempfile.mkdtemp(prefix="wf-collab-")
 try:
     os.makedirs(f"{root}/shows")
@@ -581,6 +606,7 @@ try:
     host_pings_a_client(root)
     hosting_on_one_interface(host)
     asyncio.run(hosting_without_mdns(root))
+    saving_then_hosting(root)
 finally:
     if not os.environ.get("WF_KEEP_ROOT"):
         shutil.rmtree(root, ignore_errors=True)
