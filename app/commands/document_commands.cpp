@@ -203,6 +203,7 @@ CommandResult save_pdf_file(CommandCall& call) {
   std::string label = call.window_label;
   app->spawn([app, label, number = static_cast<DocumentNumber>(*number), data]() -> awaitable<void> {
     shell::FileDialog dialog;
+    if (app->shell.has_window(label)) dialog.parent = label;
     auto document = co_await get_document_instance_actor(*app, number);
     if (document) {
       auto path = co_await document->ask(GetFilePath{});

@@ -247,6 +247,15 @@ try:
     r = app.call("Document:1-Pdf", "get_pdf_import_bytes", {"importJobId": "pdf-import-4"})
     check(r.get("error") == "PDF import job not found or already consumed", ("the job a refused file would have had", r))
 
+    # An export is saved where the save dialog says, with the ".pdf" extension; the dialog
+    # belongs to the window that asked.
+    app.answer(f"{root}/exported")
+    check(app.call("Document:1-Pdf", "save_pdf_file", {"data": [37, 80, 68, 70]})["value"] is None, "the export starts")
+    app.wait_for(lambda x: x["kind"] == "event" and x["event"] == "SuccessMessage" and x["payload"] == "Export Success!")
+    check(read_bytes(f"{root}/exported.pdf") == [37, 80, 68, 70], "the export is written")
+    saved = [d for d in app.dialogs() if d.get("dialog") == "save"]
+    check(saved and saved[-1].get("parent") == "Document:1-Pdf", f"the save dialog belongs to the document: {saved}")
+
     # The page cannot show the script of this show with unsaved edits: the window stays and offers a
     # new script ("Import New Script" opens the import dialog); "Close Window" is an ordinary close,
     # which asks about the unsaved changes (here it is cancelled, so the window stays).
