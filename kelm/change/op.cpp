@@ -172,7 +172,8 @@ bool deletes_can_merge(const CompactDeleteSpan& last, const CompactDeleteSpan& n
 bool list_contents_can_merge(const OpContent& last, const OpContent& next) {
   if (auto* a = std::get_if<ListInsert>(&last)) {
     auto* b = std::get_if<ListInsert>(&next);
-    return b && b->pos == a->pos + a->slice.len() && a->slice.can_join(b->slice);
+    // In 64 bits: an insert ending at the last position must not seem to be followed by one at 0.
+    return b && std::uint64_t(b->pos) == std::uint64_t(a->pos) + a->slice.len() && a->slice.can_join(b->slice);
   }
   if (auto* a = std::get_if<ListInsertText>(&last)) {
     auto* b = std::get_if<ListInsertText>(&next);
@@ -196,12 +197,16 @@ void merge_list_contents(OpContent& last, const OpContent& next) {
   } else {
     CompactDeleteSpan& a = std::get<ListDelete>(last).span;
     const CompactDeleteSpan& b = std::get<ListDelete>(next).span;
-    std::int64_t total = std::int64_t(a.len()) + b.len();
-    bool forward = a.pos == b.pos;
+    // The run grows by b in its own direction; two single elements take theirs from the positions.
+    const std::int64_t l = a.signed_len, m = b.signed_len;
+    const bool single_a = l == 1 || l == -1, single_b = m == 1 || m == -1;
+    const std::int64_t merged = single_a && single_b ? (a.pos == b.pos ? 2 : -2)
+                                : single_a           ? (m > 0 ? m + 1 : m - 1)
+                                : single_b           ? (l > 0 ? l + 1 : l - 1)
+                                                     : l + m;
     Counter start = std::min(a.id_start.counter, b.id_start.counter);
-    std::int64_t clamped = std::min<std::int64_t>(total, INT32_MAX);
     a = CompactDeleteSpan{ID{a.id_start.peer, start}, a.pos,
-                          forward ? std::int32_t(clamped) : -std::int32_t(clamped)};
+                          std::int32_t(std::clamp<std::int64_t>(merged, INT32_MIN, INT32_MAX))};
   }
 }
 

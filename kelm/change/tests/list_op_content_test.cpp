@@ -52,6 +52,9 @@ TEST(ListOpContent, DeleteRunsMergeByTheSpanRule) {
       {"forward run grows", del(0, 10, 4, 3), del(3, 13, 4, 1), CompactDeleteSpan{ID{7, 10}, 4, 4}},
       {"counter gap", del(0, 10, 4, 3), del(3, 14, 4, 1), std::nullopt},
       {"position moved", del(0, 10, 4, 3), del(3, 13, 5, 1), std::nullopt},
+      {"backward run grows", del(0, 10, 9, -3), del(3, 9, 6, 1), CompactDeleteSpan{ID{7, 9}, 9, -4}},
+      {"a backward run reaches the longest span", del(0, 10, 9, INT32_MIN + 1), del(INT32_MAX, 9, 9 + INT32_MIN + 1, 1),
+       CompactDeleteSpan{ID{7, 9}, 9, INT32_MIN}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,6 +62,13 @@ TEST(ListOpContent, DeleteRunsMergeByTheSpanRule) {
     EXPECT_EQ(push_op_merging(ops, Op(c.second)), c.merged.has_value());
     if (c.merged) EXPECT_EQ(std::get<ListDelete>(ops[0].content).span, *c.merged);
   }
+}
+
+// Positions are added in 64 bits: an insert at the last position is not continued by one at 0.
+TEST(ListOpContent, InsertsAtTheLastPositionDoNotWrapToTheFirst) {
+  std::vector<Op> ops{Op{0, kList, ListInsert{ValueSlice::single(KelmValue(std::int64_t(1))), UINT32_MAX}}};
+  EXPECT_FALSE(push_op_merging(ops, Op{1, kList, ListInsert{ValueSlice::single(KelmValue(std::int64_t(2))), 0}}));
+  EXPECT_EQ(ops.size(), 2u);
 }
 
 TEST(ListOpContent, SingleValueInsertsJoinIntoANewRange) {
