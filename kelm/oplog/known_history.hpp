@@ -13,10 +13,10 @@
 // The walk keeps its own stack (long chains cannot exhaust the thread's stack) and finds
 // cycles with Tarjan's strongly connected components; every change is walked once per batch.
 //
-// A dep on any of the ops a trimmed history's start stands on (its root deps, one per head of a
-// start of several heads) counts as known, not as lying strictly inside the trimmed part: a
-// start of two concurrent heads is what a shallow snapshot at such a version holds, and a change
-// on the second head would otherwise wait for ops that are gone, and never be applied.
+// A dep inside a trimmed history's start counts as lying strictly inside the trimmed part
+// (incomplete), except the one op a start of a single head stands on: of a start of several
+// concurrent heads, each head's root op alone is trimmed past, as a version of its own is no
+// longer held for it.
 #pragma once
 
 #include <cstdint>
