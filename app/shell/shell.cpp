@@ -1,3 +1,9 @@
+// The window shell's shared part: invocations from pages, events to them, window state.
+//
+// A page's emit is relayed unchanged, except for the names of the replicas' update streams
+// ("crdt_update_" and a document number), which only the core sends: a page never sends them
+// (its edits go to the core as commands), and one relayed from a page would show every window
+// of the show an edit the show's document never had.
 #include "app/shell/shell.hpp"
 
 #include "app/shell/permissions.hpp"
