@@ -1,6 +1,11 @@
 // Go and Back. Go fires the selection's linked group (or, with nothing selected, the next cue
 // to run with its group): each extension once, in order; then in one session change marks the
 // fired cues complete and selects the next ready group. Back undoes the newest such change.
+//
+// Of a Go's extensions the OSC messages go out first, all of them in their order, and the timer
+// and clock extensions follow in theirs: the messages are what the show's other systems act on,
+// and nothing the window does to its own state (a timer started, a time stamped, the rendering
+// that follows) is to stand before them.
 import { DEFAULT_TIMER_ID, type Cue, type CueExtension, type NetworkDestination } from "../showTypes";
 import { nextCueToRun, type RunState } from "./nextCue";
 import { resolveOscDestination } from "./oscDestination";
@@ -133,7 +138,7 @@ export function runGoFollowUp(plan: GoPlan, actions: GoActions): void {
   if (plan.fired.length > 0) actions.completeAndSelect(plan.fired, plan.nextGroup);
 }
 
-// The OSC messages go out first, so that nothing the window does to its own state delays them.
+// The OSC messages go out first (see the header).
 export function runGoEffects(plan: GoPlan, actions: GoActions): void {
   sendGoOsc(plan.effects, actions);
   runGoFollowUp(plan, actions);
