@@ -6,6 +6,10 @@
 //               mergeWarningIgnores, mergeDisplaySettings) -> the merged show's JSON text
 // Arguments other than the two show texts are JavaScript values. Failures throw an Error with
 // the shared code's text ("Failed to parse cues: ...").
+//
+// etc_eos_export_problem is one more than the pages' list of module functions: the export dialog
+// names the reason an ETC Eos export of these cues cannot run before it is started, and asks the
+// CSV writer's own check, so that the dialog never disagrees with the export it offers.
 #include <emscripten/bind.h>
 
 #include <string>

@@ -4,6 +4,9 @@
 //   getDefaultCsvExportSettingsJson() -> compact JSON text
 //   parseWindowLabel(label) -> {ok, text: label record JSON | error}
 //   stringifyWindowLabel(record JSON) -> {ok, text: label text | error}
+//
+// The pages call none of these: they serve the tests that hold the module's answers against the
+// native core's (tests/compare_with_native.cjs), so that both builds of the shared code agree.
 #include <emscripten/bind.h>
 
 #include <string>

@@ -7,6 +7,9 @@
 //   apply_session_state_transform(name, state, args) -> the new state object (values in and out,
 //       as the state stores hold them); throws an Error whose message is the transform's error
 //       text
+//
+// The pages call apply_session_state_transform alone; the three camelCase exports serve the tests
+// that hold the module's transforms against the native core's (tests/transforms_match_native.cjs).
 #include <emscripten/bind.h>
 
 #include <string>
