@@ -1,3 +1,7 @@
+// The manual's page names as the settings store them. A page is read from its name or from the
+// one-key object {"Name": null}, as every enumeration of the settings is; the documentation
+// window's description would warn about the object form, and the enumeration readers' accept it:
+// the two cannot both hold, and the one reader of every enumeration is kept.
 #include "common/preferences/documentation_pages.hpp"
 
 #include "common/json/messages.hpp"
