@@ -9,6 +9,14 @@
 // its cues by them), so "0A1B…" for the category "0a1b…" would leave the cue without its
 // category in every window and keep it when the category is deleted.
 //
+// A write keeps the document's own order of cues where the show commands sort the cues they
+// move or add (every read sorts them anyway): a cue moved in the list would reach every window
+// and peer as a cue deleted and inserted again, which a concurrent edit of that cue would lose.
+// And once the show is written, its mark as unsaved, its distribution to the windows and peers
+// and the subscribers' notices follow even when the session's write then fails: the show has
+// changed, and leaving it unmarked or unsent would let a close go without the save question and
+// the windows show a show the document no longer holds.
+//
 // The repair's warnings name the OSC handling's own target, "handle_osc_messages", like every
 // other line the OSC handling logs; the repair's description puts them under
 // "app_lib::state::handle_osc_messages" instead, and the two cannot both hold.

@@ -1,5 +1,8 @@
 // Anchored placement of widgets: a widget keeps its distance to the edges it is anchored to, so a
-// right- or bottom-anchored widget follows that edge when the window is resized.
+// right- or bottom-anchored widget follows that edge when the window is resized. A repair of
+// ours: the box is then fitted into the window, so a widget stored outside it (a smaller window
+// than the one it was placed in, a hand-edited file) is drawn at the nearest place inside,
+// where it can still be seen and moved, not off the window's edge where nothing reaches it.
 import type { WidgetPosition, WidgetSize } from "../show/stateTypes";
 
 export interface Area {
