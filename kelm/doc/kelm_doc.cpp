@@ -50,6 +50,14 @@
 // fault. And a calculation that would have to go back before a shallow root is, for an import,
 // changes that stand on the trimmed past: it is refused as such (ImportUpdatesThatDependsOn-
 // OutdatedVersion), not as a checkout before the root that nobody asked for.
+//
+// An import whose changes the state cannot apply takes back both what the state changed and the
+// changes it added to the op log: left in, the op log would hold changes the state does not show
+// and the state a part of a delta, and every later import, export and checkout would start from
+// a document no peer has. And of a batch in which some changes stand on the trimmed past, those
+// are dropped while the rest is kept and the import then fails, detached or not: the trimmed
+// changes can never apply here, and refusing the whole batch would keep a peer's other changes
+// out for good, as the same batch sent again meets the same refusal.
 #include "kelm/doc/kelm_doc.hpp"
 
 #include <algorithm>
