@@ -29,6 +29,10 @@
 // estimated_memory, which compaction measures its target against, counts this map's own
 // memory (its buckets, a node per slot, the cached values and the decoded states), as slot and
 // page capacities name arrays this store does not have.
+// Rolling back a journal drops only the events recorded since the journal began: the events
+// recorded before it are of changes that stand, and dropping them would keep those changes from
+// every subscriber. A local op registers the child containers it creates only once it has
+// applied, so a refused op leaves nothing in the arena or the store that no op ever made.
 // The state has no lock of its own: the document's lock guards it.
 #pragma once
 
