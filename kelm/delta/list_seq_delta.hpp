@@ -4,7 +4,10 @@
 //   d.push(kelm::ListSeqDelta::Entry::insert_run(kelm::SliceWithId{slice, id}));
 //
 // Two inserted runs join only when the second continues the first in ids (Lamport time and
-// counter) and in the same shared value arena, so a joined run is still one arena range.
+// counter) and in the same shared value arena, so a joined run is still one arena range. They
+// must also be of one peer, a repair of ours: a joined run names its elements by its first id
+// alone, and runs of two peers whose counters and times happen to meet would give the second
+// peer's elements ids the first peer never made.
 #pragma once
 
 #include <cstdint>
