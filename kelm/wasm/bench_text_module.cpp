@@ -1,6 +1,8 @@
 // The text operations the side-by-side comparison drives Kelm through under Node (the
 // replicas' own module offers no text editing): one document, its root text, commits, blobs,
 // and updates since a version.
+// Built by Emscripten alone: for any other compiler that meets it in the tree this file is empty.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -67,3 +69,5 @@ EMSCRIPTEN_BINDINGS(kelm_bench) {
       .function("exportSnapshot", &BenchDoc::export_snapshot)
       .function("importBlob", &BenchDoc::import_blob);
 }
+
+#endif  // __EMSCRIPTEN__

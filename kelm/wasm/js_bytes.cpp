@@ -1,3 +1,5 @@
+// Built by Emscripten alone: for any other compiler that meets it in the tree this file is empty.
+#ifdef __EMSCRIPTEN__
 #include "kelm/wasm/js_bytes.hpp"
 
 #include <emscripten/emscripten.h>
@@ -30,3 +32,5 @@ Bytes from_js_bytes(const emscripten::val& array) {
 }
 
 }  // namespace kelm
+
+#endif  // __EMSCRIPTEN__

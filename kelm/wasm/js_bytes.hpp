@@ -2,7 +2,9 @@
 // own conversions (a typed-array view built from a looked-up constructor, a vector filled
 // through a view's method) cross the boundary five to seven times a blob, and an update of a
 // few dozen bytes cost more there than in the engine.
+// Built by Emscripten alone: for any other compiler that meets it in the tree this file is empty.
 #pragma once
+#ifdef __EMSCRIPTEN__
 
 #include <emscripten/val.h>
 
@@ -19,3 +21,5 @@ emscripten::val to_js_bytes(BytesView bytes);
 Bytes from_js_bytes(const emscripten::val& array);
 
 }  // namespace kelm
+
+#endif  // __EMSCRIPTEN__

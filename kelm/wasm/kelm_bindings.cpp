@@ -4,6 +4,8 @@
 // Three free functions of the engine's web interface are not exported: `redactJsonUpdates`,
 // `callPendingEvents` and `run` are named in its list but nothing says what they take, do or
 // answer, and no page calls them; a guess would be an interface no caller can rely on.
+// Built by Emscripten alone: for any other compiler that meets it in the tree this file is empty.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -757,3 +759,5 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
   emscripten::function("vvNormalise", &kelm::vv_normalise);
   emscripten::function("vvCompare", &kelm::vv_compare);
 }
+
+#endif  // __EMSCRIPTEN__

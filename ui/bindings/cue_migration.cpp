@@ -3,6 +3,8 @@
 //   ({cues, totalCues, successfullyMapped, nulledCueNumbers}); the two script word models and the
 //   cue list come as JSON texts, as the core's command takes them. Throws the migration's error
 //   text ("Failed to parse cues: ...") when one of them cannot be read.
+// Built by Emscripten alone: for any other compiler that meets it in the tree this file is empty.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/bind.h>
 
 #include <string>
@@ -30,3 +32,5 @@ val migrate_cue_positions(const std::string& old_doc_json, const std::string& ne
 EMSCRIPTEN_BINDINGS(wrenfold_cue_migration) {
   emscripten::function("migrate_cue_positions", &migrate_cue_positions);
 }
+
+#endif  // __EMSCRIPTEN__

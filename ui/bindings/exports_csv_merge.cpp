@@ -10,6 +10,8 @@
 // etc_eos_export_problem is one more than the pages' list of module functions: the export dialog
 // names the reason an ETC Eos export of these cues cannot run before it is started, and asks the
 // CSV writer's own check, so that the dialog never disagrees with the export it offers.
+// Built by Emscripten alone: for any other compiler that meets it in the tree this file is empty.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/bind.h>
 
 #include <string>
@@ -87,3 +89,5 @@ EMSCRIPTEN_BINDINGS(wrenfold_csv_merge) {
   emscripten::function("etc_eos_export_problem", &etc_eos_export_problem);
   emscripten::function("apply_merge", &apply_merge);
 }
+
+#endif  // __EMSCRIPTEN__

@@ -2,6 +2,8 @@
 //   sanitize_show_file_references(show) -> the show object with its references repaired; throws
 //   "Failed to parse show file: {reader's error}" when the object is no current show. The object
 //   is read as a value (its errors carry no position, and a key can stand only once in it).
+// Built by Emscripten alone: for any other compiler that meets it in the tree this file is empty.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/bind.h>
 
 #include <string>
@@ -34,3 +36,5 @@ val sanitize_show_file_references(const val& show) {
 EMSCRIPTEN_BINDINGS(wrenfold_repair) {
   emscripten::function("sanitize_show_file_references", &sanitize_show_file_references);
 }
+
+#endif  // __EMSCRIPTEN__

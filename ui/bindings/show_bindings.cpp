@@ -7,6 +7,8 @@
 //
 // The pages call none of these: they serve the tests that hold the module's answers against the
 // native core's (tests/compare_with_native.cjs), so that both builds of the shared code agree.
+// Built by Emscripten alone: for any other compiler that meets it in the tree this file is empty.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/bind.h>
 
 #include <string>
@@ -69,3 +71,5 @@ EMSCRIPTEN_BINDINGS(wrenfold_show) {
   emscripten::function("parseWindowLabel", &parse_window_label);
   emscripten::function("stringifyWindowLabel", &stringify_window_label);
 }
+
+#endif  // __EMSCRIPTEN__

@@ -6,6 +6,8 @@
 //   get_default_cue_category_settings()   -> {arrowsHidden, hidePageLabel, ...}
 //   validate_cue_state(cue)               -> undefined; throws "Cue with id … is invalid: …"
 //   sanitize_show_file_references(show)   -> the show with its dangling references repaired
+// Built by Emscripten alone: for any other compiler that meets it in the tree this file is empty.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/bind.h>
 
 #include <string>
@@ -65,3 +67,5 @@ EMSCRIPTEN_BINDINGS(wrenfold_show_values) {
   emscripten::function("get_default_cue_category_settings", &default_cue_category_settings);
   emscripten::function("validate_cue_state", &validate_cue_state);
 }
+
+#endif  // __EMSCRIPTEN__

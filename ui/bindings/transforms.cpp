@@ -10,6 +10,8 @@
 //
 // The pages call apply_session_state_transform alone; the three camelCase exports serve the tests
 // that hold the module's transforms against the native core's (tests/transforms_match_native.cjs).
+// Built by Emscripten alone: for any other compiler that meets it in the tree this file is empty.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/bind.h>
 
 #include <string>
@@ -61,3 +63,5 @@ EMSCRIPTEN_BINDINGS(wrenfold_transforms) {
   emscripten::function("dispatchSessionTransform", &dispatch_session_transform);
   emscripten::function("apply_session_state_transform", &apply_session_state_transform);
 }
+
+#endif  // __EMSCRIPTEN__

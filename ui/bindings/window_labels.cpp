@@ -2,6 +2,8 @@
 // thrown as an Error carrying the core's text.
 //   parse_window_label("Document:3-OscLog") -> {"Document":{"document_number":3,"window_type":"OscLog"}}
 //   stringify_window_label(that value)      -> "Document:3-OscLog"
+// Built by Emscripten alone: for any other compiler that meets it in the tree this file is empty.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/bind.h>
 
 #include <string>
@@ -46,3 +48,5 @@ EMSCRIPTEN_BINDINGS(wrenfold_window_labels) {
   emscripten::function("parse_window_label", &parse_window_label);
   emscripten::function("stringify_window_label", &stringify_window_label);
 }
+
+#endif  // __EMSCRIPTEN__
