@@ -66,7 +66,8 @@ awaitable<CommandResult> save_and_start_server(CommandCall call) {
   auto known = co_await document.ask(GetFilePath{});
   if (!known) co_return failed(known.error().text);
   std::optional<fs::path> target = *known;
-  if (!target) {
+  const bool ask = !target;
+  if (ask) {
     auto suggestion = co_await document.ask(GetSaveDialogSuggestion{});
     if (!suggestion) co_return failed(suggestion.error().text);
     shell::FileDialog dialog;
@@ -85,9 +86,9 @@ awaitable<CommandResult> save_and_start_server(CommandCall call) {
     std::optional<fs::path> local = url ? file_url_to_path(*chosen) : std::optional<fs::path>(fs::path(*chosen));
     if (!local) co_return failed("A local save path is required");
     target = std::move(local);
-    call.app->remember_chosen_path(ensure_wfx_extension(*target));
   }
   target = ensure_wfx_extension(*target);
+  if (ask) call.app->remember_chosen_path(*target);
   SaveAndStartCollaborationServer request{std::move(show), std::move(pdf), *target, std::move(username), std::move(address)};
   auto started = co_await document.ask(std::move(request));
   if (!started) co_return failed(started.error().text);
